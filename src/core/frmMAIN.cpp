@@ -1,0 +1,274 @@
+// frmMAIN: the drawing window's handlers and procedures.
+#include "frmMAIN.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "caption.h"
+#include "chase.h"
+
+namespace {
+
+constexpr const char* kTitle = "Mirvane";
+constexpr const char* kFontName = "ＭＳ Ｐゴシック";
+constexpr int kFontSize = 9;
+constexpr int kTickMs = 50;
+
+float sng(double v) { return static_cast<float>(v); }
+
+// The open dialog's first filter row follows the ending of the last file opened.
+int filterIndexFor(const std::string& lastFile) {
+  if (lastFile.empty()) return 0;
+  std::string ending = lastFile.substr(lastFile.size() - std::min<std::size_t>(3, lastFile.size()));
+  std::transform(ending.begin(), ending.end(), ending.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ending == "gif") return 2;
+  if (ending == "jpg") return 3;
+  return 1;
+}
+
+}  // namespace
+
+frmMAIN::frmMAIN(Platform& platform, const Bitmap& startPicture) : platform_(platform) {
+  canvas_.resizeClient(kDesignWidth, kDesignHeight);
+  canvas_.setPicture(startPicture);
+  canvas_.takeDirty();
+}
+
+// ---- Start-up and shutdown -------------------------------------------------
+
+void frmMAIN::Form_Load() { InitWnd(); }
+
+// Start-up, in this order:
+//  1. the font (no text is drawn on the canvas; it matters for the captions);
+//  2. centring on the whole screen, the window's size read before the screen's;
+//  3. flags, drag, steps and presets; eraser off; the one-dot brush; the colours;
+//  4. the 50 ms timer, running; the title;
+//  5. the first snapshot: the start canvas into slot 0, without toggling the
+//     selector, so the first stroke's snapshot goes to slot 1 and its undo brings
+//     the start canvas back.
+void frmMAIN::InitWnd() {
+  platform_.setFont(kFontName, kFontSize);
+
+  const SizeF window = platform_.windowSize();
+  const SizeF screen = platform_.screenSize();
+  platform_.moveWindow(sng((double{screen.width} - window.width) / 2),
+                       sng((double{screen.height} - window.height) / 2));
+
+  resetSettings(m_);
+  setChecked(MenuItem::mnuEDITERS, false);
+  mnuLINEa_Click();
+  resetColours(m_);
+
+  tmrCALL_.Interval = kTickMs;
+  setTimerEnabled(true);
+  WndCaption();
+
+  picIMGBUF_[0] = canvas_.Image();
+}
+
+void frmMAIN::Form_QueryUnload(int& Cancel) {
+  if (!m_.blnMODIFIED) return;
+  if (platform_.MsgBox("終了 - よろしいですか?", vbYesNoQuestionNoDefault, kTitle) == vbNo) Cancel = 1;
+}
+
+void frmMAIN::mnuFILEEXIT_Click() { platform_.unload(); }
+
+// ---- Snapshots ---------------------------------------------------------------
+
+// The slots keep their pictures whole and are read back at the canvas's size, so
+// sizing them to the client area means sizing the persistent canvas, which only
+// ever grows.
+void frmMAIN::Form_Resize(int clientWidth, int clientHeight) { InitImgBuf(clientWidth, clientHeight); }
+
+void frmMAIN::InitImgBuf(int clientWidth, int clientHeight) { canvas_.resizeClient(clientWidth, clientHeight); }
+
+// The unselected slot always holds the current canvas, the selected one the
+// canvas before the last change; a snapshot or an undo swaps their roles.
+void frmMAIN::SaveImgBuf() {
+  selectedSlot() = canvas_.Image();  // reuses the slot's memory when the size is unchanged
+  m_.blnBUFSEL = !m_.blnBUFSEL;
+}
+
+void frmMAIN::UndoImgBuf() {
+  platform_.setBusy(true);
+  canvas_.setPicture(selectedSlot());  // a slot never written gives a blank canvas
+  m_.blnBUFSEL = !m_.blnBUFSEL;
+  m_.blnMODIFIED = true;
+  platform_.setBusy(false);
+}
+
+// Clear all paints the whole persistent canvas, not only the visible part, so
+// that no cleared stroke comes back when the window is enlarged.
+void frmMAIN::mnuEDITCLR_Click() {
+  if (platform_.MsgBox("全消去 - よろしいですか?", vbYesNoQuestionNoDefault, kTitle) != vbYes) return;
+  platform_.setBusy(true);
+  canvas_.clear();
+  SaveImgBuf();
+  m_.blnMODIFIED = false;
+  platform_.setBusy(false);
+}
+
+// ---- Pointer and timer ---------------------------------------------------------
+
+void frmMAIN::Form_MouseDown(int Button, int /*Shift*/, float X, float Y) {
+  if (Button == vbLeftButton) {
+    if (Checked(MenuItem::mnuEDITERS)) {
+      eraserBox(X, Y);
+      m_.blnERASE = true;
+    } else {
+      // Nothing is drawn yet: the first stamp comes from the first step that moves.
+      m_.sngTX = X;
+      m_.sngTY = Y;
+      m_.sngPX = X;
+      m_.sngPY = Y;
+      m_.sngVX = 0;
+      m_.sngVY = 0;
+      m_.blnDRAW = true;
+    }
+    m_.blnMODIFIED = true;
+  } else if (Button == vbRightButton) {
+    setTimerEnabled(false);
+    WndCaption();
+  }
+}
+
+void frmMAIN::Form_MouseMove(int /*Button*/, int /*Shift*/, float X, float Y) {
+  if (m_.blnDRAW) {
+    m_.sngTX = X;
+    m_.sngTY = Y;
+  }
+  if (m_.blnERASE) eraserBox(X, Y);
+}
+
+// Every left release takes a snapshot, whether or not a stroke was in progress;
+// the release of any button ends a pause.
+void frmMAIN::Form_MouseUp(int Button, int /*Shift*/, float /*X*/, float /*Y*/) {
+  if (Button == vbLeftButton) {
+    platform_.setBusy(true);
+    m_.blnDRAW = false;
+    m_.blnERASE = false;
+    SaveImgBuf();
+    platform_.setBusy(false);
+  }
+  setTimerEnabled(true);
+  WndCaption();
+}
+
+// Reads the step count once: keys pressed during a tick act from the next one.
+void frmMAIN::tmrCALL_Timer() {
+  if (!tmrCALL_.Enabled || !m_.blnDRAW) return;
+  const std::int32_t steps = m_.lngSTEPS;
+  for (std::int32_t i = 0; i < steps; ++i) MovePen(m_, canvas_);
+}
+
+void frmMAIN::eraserBox(float X, float Y) {
+  canvas_.fillBox(sng(double{X} - 2), sng(double{Y} - 2), sng(double{X} + 2), sng(double{Y} + 2),
+                  canvas_.BackColor());
+}
+
+void frmMAIN::setTimerEnabled(bool enabled) {
+  tmrCALL_.Enabled = enabled;
+  platform_.setTimer(enabled, tmrCALL_.Interval);
+}
+
+// ---- Keyboard and title ----------------------------------------------------------
+
+void frmMAIN::Form_KeyDown(int KeyCode, int /*Shift*/) {
+  bool changed = false;
+  if (KeyCode == vbKeyUp && m_.lngSTEPS < 100) {
+    ++m_.lngSTEPS;
+    changed = true;
+  } else if (KeyCode == vbKeyDown && m_.lngSTEPS > 1) {
+    --m_.lngSTEPS;
+    changed = true;
+  } else if (KeyCode == vbKeyLeft && m_.sngDRAG < 10) {
+    m_.sngDRAG = sng(double{m_.sngDRAG} + 1);
+    changed = true;
+  } else if (KeyCode == vbKeyRight && m_.sngDRAG > 1) {
+    m_.sngDRAG = sng(double{m_.sngDRAG} - 1);
+    changed = true;
+  }
+  if (changed) WndCaption();
+}
+
+// Digits choose a preset, Esc pauses or resumes a draw stroke, and code 26 (Ctrl+Z,
+// also sent by Edit > Undo) undoes unless the pen is drawing.
+void frmMAIN::Form_KeyPress(int KeyAscii) {
+  const std::int32_t steps = m_.lngSTEPS;
+  const bool running = tmrCALL_.Enabled;
+  if (KeyAscii >= '0' && KeyAscii <= '9') m_.lngSTEPS = m_.lngPRESET[static_cast<std::size_t>(KeyAscii - '0')];
+  if (KeyAscii == kKeyEscape && m_.blnDRAW) setTimerEnabled(!tmrCALL_.Enabled);
+  if (m_.lngSTEPS != steps || tmrCALL_.Enabled != running) WndCaption();
+  if (KeyAscii == kKeyCtrlZ && !m_.blnDRAW) UndoImgBuf();
+}
+
+void frmMAIN::mnuEDITUNDO_Click() { Form_KeyPress(kKeyCtrlZ); }
+
+void frmMAIN::WndCaption() {
+  caption_ = titleText(m_.lngSTEPS, m_.sngDRAG, !tmrCALL_.Enabled);
+  platform_.setCaption(caption_);
+}
+
+// ---- Menus ---------------------------------------------------------------------
+
+// Eraser mode lives in the check mark alone; a left press reads it.
+void frmMAIN::mnuEDITERS_Click() { setChecked(MenuItem::mnuEDITERS, !Checked(MenuItem::mnuEDITERS)); }
+
+void frmMAIN::mnuLINEa_Click() { selectBrush(0); }
+void frmMAIN::mnuLINEb_Click() { selectBrush(1); }
+void frmMAIN::mnuLINEc_Click() { selectBrush(2); }
+void frmMAIN::mnuLINEd_Click() { selectBrush(3); }
+
+void frmMAIN::selectBrush(std::int32_t brush) {
+  m_.lngBRUSH = brush;
+  setChecked(MenuItem::mnuLINEa, brush == 0);
+  setChecked(MenuItem::mnuLINEb, brush == 1);
+  setChecked(MenuItem::mnuLINEC, brush == 2);
+  setChecked(MenuItem::mnuLINEd, brush == 3);
+}
+
+void frmMAIN::setChecked(MenuItem item, bool checked) {
+  checked_[static_cast<std::size_t>(item)] = checked;
+  platform_.setChecked(item, checked);
+}
+
+// The dialog starts from the last picture's folder and type. The window takes no
+// input until the command is over, whichever way it ends.
+void frmMAIN::mnuFILEOPEN_Click() {
+  platform_.setInputEnabled(false);
+  OpenFileRequest request;
+  request.filters = {{"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "*.BMP"},
+                     {"GIF(*.gif)", "*.GIF"},
+                     {"JPEG(*.jpg)", "*.JPG"},
+                     {"すべてのﾌｧｲﾙ(*.*)", "*.*"}};
+  request.filterIndex = filterIndexFor(m_.strLASTFILE);
+  request.initialDir = m_.strLASTFILE.empty() ? platform_.appPath() : m_.strLASTFILE;
+  if (const auto chosen = platform_.GetOpenFileName(request)) {
+    platform_.setBusy(true);
+    const std::string file = chosen->substr(0, chosen->find('\0'));
+    if (const auto picture = platform_.LoadPicture(file)) {
+      canvas_.setPicture(*picture);
+      SaveImgBuf();
+      m_.blnMODIFIED = false;
+      m_.strLASTFILE = file;
+    } else {
+      platform_.MsgBox("ファイルが開けません", vbOKWarning, kTitle);
+    }
+    platform_.setBusy(false);
+  }
+  platform_.setInputEnabled(true);
+}
+
+// The dialog shows the current colour and the run's custom colours; Cancel leaves
+// rgbResult, and so the brush colour, as it was.
+void frmMAIN::mnuLINECOL_Click() {
+  m_.udtCC.lStructSize = 36;
+  m_.udtCC.rgbResult = m_.lngCOLOR;
+  m_.udtCC.Flags = 0x101;  // start from rgbResult, any colour
+  platform_.ChooseColor(m_.udtCC, m_.lngCUSTCOL);
+  m_.lngCOLOR = m_.udtCC.rgbResult;
+}
+
+void frmMAIN::mnuHELPDOC_Click() { platform_.openLink(Link::Manual); }
+void frmMAIN::mnuHELPVER_Click() { platform_.showAbout(); }

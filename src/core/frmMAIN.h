@@ -1,0 +1,89 @@
+// frmMAIN: the behaviour of the drawing window, every handler of its events and
+// menus, written against the Platform interface. The Qt shell forwards each event
+// here and shows what this object holds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "canvas.h"
+#include "modMIR.h"
+#include "platform.h"
+
+// Mouse buttons and key codes as the handlers receive them.
+inline constexpr int vbLeftButton = 1;
+inline constexpr int vbRightButton = 2;
+inline constexpr int vbMiddleButton = 4;
+inline constexpr int vbKeyLeft = 37, vbKeyUp = 38, vbKeyRight = 39, vbKeyDown = 40;
+inline constexpr int kKeyCtrlZ = 26, kKeyEscape = 27;
+
+struct TimerState {
+  bool Enabled = false;  // enabled: the chase runs; disabled: paused
+  int Interval = 0;      // milliseconds
+};
+
+class frmMAIN {
+ public:
+  // The window as designed: a 400 x 400 client area showing the start picture.
+  static constexpr int kDesignWidth = 400;
+  static constexpr int kDesignHeight = 400;
+
+  frmMAIN(Platform& platform, const Bitmap& startPicture);
+
+  // Events of the window, in the order a run meets them.
+  void Form_Load();
+  void Form_Resize(int clientWidth, int clientHeight);
+  void Form_QueryUnload(int& Cancel);
+  void Form_KeyDown(int KeyCode, int Shift);
+  void Form_KeyPress(int KeyAscii);
+  void Form_MouseDown(int Button, int Shift, float X, float Y);
+  void Form_MouseMove(int Button, int Shift, float X, float Y);
+  void Form_MouseUp(int Button, int Shift, float X, float Y);
+  void tmrCALL_Timer();
+
+  // Menu commands.
+  void mnuFILEOPEN_Click();
+  void mnuFILEEXIT_Click();
+  void mnuEDITUNDO_Click();
+  void mnuEDITERS_Click();
+  void mnuEDITCLR_Click();
+  void mnuLINECOL_Click();
+  void mnuLINEa_Click();
+  void mnuLINEb_Click();
+  void mnuLINEc_Click();
+  void mnuLINEd_Click();
+  void mnuHELPDOC_Click();
+  void mnuHELPVER_Click();
+
+  // What the window shows.
+  const modMIR& state() const { return m_; }
+  Canvas& canvas() { return canvas_; }
+  const Canvas& canvas() const { return canvas_; }
+  const std::string& Caption() const { return caption_; }
+  const TimerState& tmrCALL() const { return tmrCALL_; }
+  bool Checked(MenuItem item) const { return checked_[static_cast<std::size_t>(item)]; }
+  // The snapshot slots picIMGBUF(0) and picIMGBUF(1); an empty one was never written.
+  const Bitmap& picIMGBUF(int index) const { return picIMGBUF_.at(static_cast<std::size_t>(index)); }
+
+ private:
+  void InitWnd();
+  void WndCaption();
+  void InitImgBuf(int clientWidth, int clientHeight);
+  void SaveImgBuf();
+  void UndoImgBuf();
+
+  void selectBrush(std::int32_t brush);
+  void setChecked(MenuItem item, bool checked);
+  void setTimerEnabled(bool enabled);
+  void eraserBox(float X, float Y);
+  Bitmap& selectedSlot() { return picIMGBUF_[m_.blnBUFSEL ? 0 : 1]; }
+
+  Platform& platform_;
+  modMIR m_;
+  Canvas canvas_;
+  std::array<Bitmap, 2> picIMGBUF_;
+  TimerState tmrCALL_;
+  std::string caption_ = "Mirvane";
+  std::array<bool, 5> checked_{};
+};

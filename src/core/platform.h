@@ -1,0 +1,73 @@
+// What the drawing window's behaviour needs of the platform, and nothing more.
+// The Qt shell implements it; core tests implement it with a recording fake.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "canvas.h"
+#include "modMIR.h"
+
+// Message box styles and answers, as the handlers pass and test them.
+inline constexpr int vbYesNoQuestionNoDefault = 292;  // Yes/No, question icon, No default
+inline constexpr int vbOKWarning = 48;                // OK, warning icon
+inline constexpr int vbOK = 1;
+inline constexpr int vbYes = 6;
+inline constexpr int vbNo = 7;
+
+// The menu items that carry a check mark.
+enum class MenuItem { mnuEDITERS, mnuLINEa, mnuLINEb, mnuLINEC, mnuLINEd };
+
+// The addresses handed to the shell; the shell knows where they lead.
+enum class Link { Manual, HomePage, Mail };
+
+struct FileFilter {
+  std::string description;
+  std::string pattern;  // e.g. "*.BMP", matched in any letter case
+};
+
+struct OpenFileRequest {
+  std::vector<FileFilter> filters;
+  int filterIndex = 0;     // 1-based; 0 also means the first
+  std::string initialDir;  // a folder, or the path of a file in it
+};
+
+struct SizeF {
+  float width = 0;
+  float height = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // The window.
+  virtual void setCaption(const std::string& text) = 0;
+  virtual void setTimer(bool enabled, int intervalMs) = 0;
+  virtual void setChecked(MenuItem item, bool checked) = 0;
+  virtual void setFont(const std::string& family, int points) = 0;
+  virtual void setBusy(bool busy) = 0;             // the hourglass pointer
+  virtual void setInputEnabled(bool enabled) = 0;  // the window takes input or not
+  virtual SizeF windowSize() = 0;                  // outer size, pixels
+  virtual SizeF screenSize() = 0;                  // whole screen, pixels
+  virtual void moveWindow(float left, float top) = 0;
+  virtual std::string appPath() = 0;  // the program's own folder
+  // Asks the window to close; the close goes through Form_QueryUnload.
+  virtual void unload() = 0;
+
+  // Dialogs and the shell. Each returns only when its dialog has closed.
+  virtual int MsgBox(const std::string& prompt, int style, const std::string& title) = 0;
+  // The chosen file's full path, or nothing on Cancel.
+  virtual std::optional<std::string> GetOpenFileName(const OpenFileRequest& request) = 0;
+  // The decoded picture, or nothing when the file cannot be read as one.
+  virtual std::optional<Bitmap> LoadPicture(const std::string& path) = 0;
+  // Shows the colour dialog with cc.rgbResult selected and the custom colours in
+  // place; OK stores the chosen colour in cc.rgbResult, Cancel leaves it alone.
+  virtual void ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& customColours) = 0;
+  virtual void showAbout() = 0;
+  // Hands an address to the user's default program without waiting for it.
+  virtual void openLink(Link link) = 0;
+};

@@ -1,0 +1,158 @@
+// The canvas's raster rules: rounding, segments, boxes, pictures, growth and the
+// dirty rectangle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "canvas.h"
+#include "picture.h"
+
+namespace {
+
+constexpr std::int32_t kBlack = 0;
+constexpr std::int32_t kRed = 0x0000FF;  // 0x00BBGGRR
+
+Canvas blankCanvas(int w = 16, int h = 12) {
+  Canvas c;
+  c.resizeClient(w, h);
+  return c;
+}
+
+TEST(Canvas, ColoursConvertFromBgrToRgb32) {
+  EXPECT_EQ(toRGB32(0x0000FF), 0xFFFF0000u);
+  EXPECT_EQ(toRGB32(0x00FF00), 0xFF00FF00u);
+  EXPECT_EQ(toRGB32(0xFF0000), 0xFF0000FFu);
+  EXPECT_EQ(toRGB32(Canvas::kWhite), 0xFFFFFFFFu);
+}
+
+TEST(Canvas, CoordinatesRoundToNearestTiesToEven) {
+  struct Case {
+    float x;
+    int pixel;
+  } cases[] = {{2.4f, 2}, {2.5f, 2}, {2.6f, 3}, {3.5f, 4}, {-0.4f, 0}, {4.4999f, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    Canvas canvas = blankCanvas();
+    canvas.PSet(c.x, 1, kRed);
+    EXPECT_EQ(canvas.pixel(c.pixel, 1), toRGB32(kRed));
+    EXPECT_EQ(picture(canvas, 0, 1, 8, 1).find('X'), static_cast<std::size_t>(c.pixel));
+  }
+}
+
+TEST(Canvas, SegmentsLeaveTheirEndPointUnpainted) {
+  Canvas c = blankCanvas(10, 6);
+  c.Line(1, 1, 6, 1, kBlack);  // horizontal, left to right
+  c.Line(8, 4, 8, 0, kBlack);  // vertical, upwards
+  c.Line(0, 5, 0, 5, kBlack);  // zero length: nothing
+  EXPECT_EQ(picture(c, 0, 0, 10, 6),
+            "..........\n"
+            ".XXXXX..X.\n"
+            "........X.\n"
+            "........X.\n"
+            "........X.\n"
+            "..........\n");
+  Canvas d = blankCanvas(8, 5);
+  d.Line(0, 0, 6, 3, kBlack);
+  EXPECT_EQ(picture(d, 0, 0, 8, 5),
+            "X.......\n"
+            ".XX.....\n"
+            "...XX...\n"
+            ".....X..\n"
+            "........\n");
+}
+
+TEST(Canvas, BoxesIncludeBothCornersInAnyOrder) {
+  Canvas c = blankCanvas(8, 6);
+  c.fillBox(5, 4, 1, 1, kBlack);
+  EXPECT_EQ(picture(c, 0, 0, 8, 6),
+            "........\n"
+            ".XXXXX..\n"
+            ".XXXXX..\n"
+            ".XXXXX..\n"
+            ".XXXXX..\n"
+            "........\n");
+}
+
+// Off the canvas, far away, infinite or NaN: nothing painted, nothing broken, and
+// a segment from far away still paints its part on the canvas in bounded time.
+TEST(Canvas, OutsideCoordinatesAreDroppedSafely) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  Canvas c = blankCanvas(8, 4);
+  c.PSet(-1, 0, kBlack);
+  c.PSet(8, 0, kBlack);
+  c.PSet(nan, 1, kBlack);
+  c.PSet(inf, -inf, kBlack);
+  c.fillBox(nan, nan, 1e30f, 1e30f, kBlack);
+  c.fillBox(-1e30f, 10, 1e30f, 20, kBlack);
+  EXPECT_EQ(picture(c, 0, 0, 8, 4), "........\n........\n........\n........\n");
+  c.Line(-1e9f, 2, 1e9f, 2, kBlack);
+  EXPECT_EQ(picture(c, 0, 2, 8, 1), "XXXXXXXX\n");
+  c.fillBox(-1e30f, -1e30f, 1e30f, 1e30f, kBlack);
+  EXPECT_EQ(picture(c, 0, 0, 8, 4), "XXXXXXXX\nXXXXXXXX\nXXXXXXXX\nXXXXXXXX\n");
+}
+
+// The bitmap follows the client area up but never down, so shrinking the window
+// and enlarging it again loses nothing.
+TEST(Canvas, ResizeKeepsEveryPixel) {
+  Canvas c = blankCanvas(6, 4);
+  c.PSet(5, 3, kRed);
+  c.resizeClient(3, 2);
+  EXPECT_EQ(c.ScaleWidth(), 3);
+  EXPECT_EQ(c.Image().width, 6);
+  c.resizeClient(9, 7);
+  EXPECT_EQ(c.Image().width, 9);
+  EXPECT_EQ(c.Image().height, 7);
+  EXPECT_EQ(c.pixel(5, 3), toRGB32(kRed));
+  EXPECT_EQ(picture(c, 0, 0, 9, 7),
+            ".........\n"
+            ".........\n"
+            ".........\n"
+            ".....X...\n"
+            ".........\n"
+            ".........\n"
+            ".........\n");
+}
+
+TEST(Canvas, PictureReplacesTheBitmapAndKeepsLargePicturesWhole) {
+  Canvas c = blankCanvas(4, 3);
+  c.fillBox(0, 0, 3, 2, kBlack);
+  const Bitmap small{2, 1, {toRGB32(kRed), toRGB32(kRed)}};
+  c.setPicture(small);
+  EXPECT_EQ(picture(c, 0, 0, 4, 3), "XX..\n....\n....\n");
+
+  Bitmap large{6, 5, std::vector<std::uint32_t>(30, toRGB32(kRed))};
+  c.setPicture(large);
+  EXPECT_EQ(c.ScaleWidth(), 4);
+  EXPECT_EQ(c.Image().width, 6);
+  EXPECT_EQ(c.Image().height, 5);
+  EXPECT_EQ(c.pixel(5, 4), toRGB32(kRed));
+
+  c.setPicture(Bitmap{});  // an empty picture: a blank canvas at its current size
+  EXPECT_EQ(picture(c, 0, 0, 6, 5), "......\n......\n......\n......\n......\n");
+}
+
+TEST(Canvas, ImageIsACopyAndClearPaintsEverything) {
+  Canvas c = blankCanvas(4, 2);
+  c.PSet(1, 1, kBlack);
+  const Bitmap before = c.Image();
+  c.PSet(2, 1, kBlack);
+  EXPECT_EQ(before.pixels[1 * 4 + 2], toRGB32(Canvas::kWhite));
+  c.resizeClient(2, 2);
+  c.clear();
+  EXPECT_EQ(picture(c, 0, 0, 4, 2), "....\n....\n");
+}
+
+TEST(Canvas, DirtyRectCoversWhatChangedSinceItWasTaken) {
+  Canvas c = blankCanvas(20, 20);
+  c.takeDirty();
+  EXPECT_TRUE(c.takeDirty().empty());
+  c.PSet(3, 4, kBlack);
+  c.Line(10, 8, 13, 8, kBlack);
+  c.PSet(-5, 100, kBlack);  // off the canvas: not dirty
+  EXPECT_EQ(c.takeDirty(), (Rect{3, 4, 13, 9}));
+  EXPECT_TRUE(c.takeDirty().empty());
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// A platform that records what the window asks of it and answers dialogs from a
+// script, so the window's behaviour runs without any toolkit.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+struct FakePlatform : Platform {
+  // Recorded.
+  std::string caption;
+  int captionWrites = 0;
+  bool timerEnabled = false;
+  int timerInterval = 0;
+  std::map<MenuItem, bool> checks;
+  std::string font;
+  int busyOn = 0, busyOff = 0;
+  std::vector<bool> inputEnabled;
+  float left = 0, top = 0;
+  int unloads = 0;
+  std::vector<std::string> messages;
+  std::vector<OpenFileRequest> openRequests;
+  std::vector<std::string> loads;
+  std::vector<std::array<std::int32_t, 16>> customColoursShown;
+  std::vector<std::int32_t> coloursShown;
+  int aboutShown = 0;
+  std::vector<Link> links;
+
+  // Scripted.
+  SizeF window{416, 459}, screen{1920, 1080};
+  std::deque<int> answers;                              // MsgBox results
+  std::deque<std::optional<std::string>> chosenFiles;   // open dialog results
+  std::function<std::optional<Bitmap>(const std::string&)> loader = [](const std::string&) {
+    return std::optional<Bitmap>{};
+  };
+  std::deque<std::function<void(CHOOSECOLOR&, std::array<std::int32_t, 16>&)>> colourDialogs;
+
+  void setCaption(const std::string& text) override {
+    caption = text;
+    ++captionWrites;
+  }
+  void setTimer(bool enabled, int intervalMs) override {
+    timerEnabled = enabled;
+    timerInterval = intervalMs;
+  }
+  void setChecked(MenuItem item, bool checked) override { checks[item] = checked; }
+  void setFont(const std::string& family, int points) override { font = family + " " + std::to_string(points); }
+  void setBusy(bool busy) override { ++(busy ? busyOn : busyOff); }
+  void setInputEnabled(bool enabled) override { inputEnabled.push_back(enabled); }
+  SizeF windowSize() override { return window; }
+  SizeF screenSize() override { return screen; }
+  void moveWindow(float l, float t) override {
+    left = l;
+    top = t;
+  }
+  std::string appPath() override { return "/opt/mirvane"; }
+  void unload() override { ++unloads; }
+
+  int MsgBox(const std::string& prompt, int style, const std::string& title) override {
+    messages.push_back(prompt + "|" + std::to_string(style) + "|" + title);
+    if (answers.empty()) return vbNo;
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  std::optional<std::string> GetOpenFileName(const OpenFileRequest& request) override {
+    openRequests.push_back(request);
+    if (chosenFiles.empty()) return std::nullopt;
+    auto f = chosenFiles.front();
+    chosenFiles.pop_front();
+    return f;
+  }
+  std::optional<Bitmap> LoadPicture(const std::string& path) override {
+    loads.push_back(path);
+    return loader(path);
+  }
+  void ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& custom) override {
+    coloursShown.push_back(cc.rgbResult);
+    customColoursShown.push_back(custom);
+    if (colourDialogs.empty()) return;  // Cancel
+    colourDialogs.front()(cc, custom);
+    colourDialogs.pop_front();
+  }
+  void showAbout() override { ++aboutShown; }
+  void openLink(Link link) override { links.push_back(link); }
+};
