@@ -216,7 +216,7 @@ def draw_chaser(c, pen):
     c.circle((head[0] + 4, head[1] - 1), 1.7, fill=INK)
     c.d.arc(((head[0] - 6) * SS, (head[1] - 1) * SS, (head[0] + 3) * SS, (head[1] + 7) * SS),
             start=25, end=155, fill=INK, width=round(1.2 * SS))
-    # a tuft of hair, and a focused look: eyes towards the pointer
+    # a tuft of hair
     c.line([(head[0] - 2, head[1] - 14), (head[0] - 5, head[1] - 20)], INK, 1.3)
     c.line([(head[0] + 2, head[1] - 14), (head[0] + 3, head[1] - 20)], INK, 1.3)
     return head, body
@@ -290,7 +290,7 @@ def make_start(font_path):
     black_end = (pen[0] + new[0] * 96, pen[1] + new[1] * 96)
     c.text((black_end[0] - 6, black_end[1] + 2), "新しい向き", INK, px=13, anchor="rm")
 
-    head, body = draw_chaser(c, pen)
+    _, body = draw_chaser(c, pen)
     c.text((body[0] + 2, body[1] + 42), "ペン", INK, px=13)
 
     draw_pointer(c, mouse)
@@ -382,7 +382,6 @@ ICON_COLOURS = {
     "r": (226, 62, 62),     # tunic
     "R": (168, 36, 48),     # tunic shade
     "b": (40, 104, 226),    # the drawn line
-    "e": (255, 255, 255),   # eye shine
 }
 
 F = 8  # supersampling for the shape masks
@@ -442,14 +441,14 @@ def stroke(pts, width):
     return draw
 
 
-def looped_line(x0, x1, base, loop_r, rise, steps=400):
+def looped_line(x0, x1, base, rx, ry, rise, steps=400):
     """A line running right with a single loop half-way (a stretched cycloid)."""
     pts = []
     for i in range(steps + 1):
         t = i / steps
         a = 2 * math.pi * t                      # one loop over the run
-        x = x0 + (x1 - x0) * t + loop_r * 1.9 * math.sin(a)
-        y = base - rise * t - loop_r * (1 - math.cos(a))
+        x = x0 + (x1 - x0) * t + rx * math.sin(a)
+        y = base - rise * t - ry * (1 - math.cos(a))
         pts.append((x, y))
     return pts
 
@@ -482,7 +481,7 @@ def pencil(sp, tip, end, hw, cone, band, rubber):
 def make_icon_32():
     sp = Sprite(32)
     lead = bezier((4.6, 26.6), (8.0, 29.6), (12.0, 29.4), (15.0, 28.6), 40)
-    line = looped_line(15.0, 35.0, 28.8, 3.8, 2.4)
+    line = looped_line(15.0, 35.0, 28.8, 7.2, 3.8, 2.4)
     sp.paint(sp.mask(stroke(lead + line, 1.9), 0.4), "b")
 
     # the rider's far leg hangs behind the pencil; only the boot shows below
@@ -510,11 +509,33 @@ def make_icon_32():
     save_png(sp.image(), "icon-32.png")
 
 
+# At 16 x 16 the loop is placed by hand: a smooth curve this small turns to mush.
+LOOP_16 = [
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "...........bbb..",
+    "..........b...b.",
+    "..........b...b.",
+    "...........b.b..",
+    "............b...",
+    "..b........b.b..",
+    "...bbbbbbbb...bb",
+]
+
+
 def make_icon_16():
     sp = Sprite(16)
-    lead = bezier((1.8, 12.6), (3.0, 15.0), (5.6, 14.8), (7.6, 14.4), 30)
-    line = looped_line(7.6, 17.6, 14.4, 2.3, 1.0)
-    sp.paint(sp.mask(stroke(lead + line, 1.15), 0.45), "b")
+    for y, row in enumerate(LOOP_16):
+        for x, ch in enumerate(row):
+            if ch != ".":
+                sp.px[y][x] = ch
     pencil(sp, tip=(1.2, 12.8), end=(12.4, 1.6), hw=2.0, cone=3.6, band=1.5, rubber=1.7)
     save_png(sp.image(), "icon-16.png")
 
