@@ -1,0 +1,109 @@
+// The About window. The layout is kept in twips, the units it was designed in, and
+// converted at 15 twips to the pixel.
+#include "aboutwindow.h"
+
+#include <QCursor>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "links.h"
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+
+QRect twipsRect(int left, int top, int width, int height) { return {px(left), px(top), px(width), px(height)}; }
+
+// A label that reports a left click (press and release over it) and nothing else.
+class LinkLabel : public QLabel {
+ public:
+  LinkLabel(QWidget* parent, std::function<void()> clicked) : QLabel(parent), clicked_(std::move(clicked)) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) pressed_ = true;
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    const bool click = pressed_ && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click) clicked_();
+  }
+
+ private:
+  std::function<void()> clicked_;
+  bool pressed_ = false;
+};
+
+QLabel* makeLabel(QLabel* label, const char* name, const QRect& geometry, const QColor& colour, const QString& text) {
+  label->setObjectName(QString::fromLatin1(name));
+  label->setGeometry(geometry);
+  label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  label->setTextFormat(Qt::PlainText);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+  label->setText(text);
+  return label;
+}
+
+}  // namespace
+
+AboutWindow::AboutWindow(QWidget* parent, std::function<void(Link)> openLink)
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      openLink_(std::move(openLink)) {
+  substituteJapaneseFont();
+  setWindowTitle(QStringLiteral("Mirvane のﾊﾞｰｼﾞｮﾝ情報"));
+  setFixedSize(px(4260), px(1695));
+  setSizeGripEnabled(false);
+
+  auto* icon = new QLabel(this);
+  icon->setObjectName(QStringLiteral("imgICON"));
+  icon->setGeometry(twipsRect(240, 180, 480, 480));
+  icon->setPixmap(QPixmap(QStringLiteral(":/icon-32.png")));
+
+  makeLabel(new QLabel(this), "lblTitle", twipsRect(1020, 300, 1995, 315), Qt::black, aboutTitleText());
+
+  const QColor linkColour(0x00, 0x00, 0xFF);
+  QLabel* mail = makeLabel(new LinkLabel(this, [this] { openLink_(Link::Mail); }), "lblname",
+                           twipsRect(0, 780, 4230, 195), linkColour, aboutMailText());
+  QLabel* home = makeLabel(new LinkLabel(this, [this] { openLink_(Link::HomePage); }), "lblHP",
+                           twipsRect(0, 1020, 4215, 210), linkColour, homePageText());
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("cmdOK"));
+  ok->setGeometry(twipsRect(1485, 1320, 1310, 315));
+  // Enter presses the default button; Esc rejects the dialog. Both close it.
+  ok->setDefault(true);
+  ok->setAutoDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+  const QFont font(QString::fromUtf8(kUiFontFamily), kUiFontPoints);
+  setFont(font);
+  for (QWidget* child : findChildren<QWidget*>()) child->setFont(font);
+  for (QLabel* link : {mail, home}) {
+    QFont underlined = link->font();
+    underlined.setUnderline(true);
+    link->setFont(underlined);
+  }
+
+  // A long local path would run off both ends of the label: its middle gives way,
+  // and the tooltip keeps the whole address.
+  home->setText(QFontMetrics(home->font()).elidedText(home->text(), Qt::ElideMiddle, home->contentsRect().width()));
+  home->setToolTip(linkAddress(Link::HomePage).toString());
+
+  const QCursor hand(QPixmap(QStringLiteral(":/hand-cursor.png")), 5, 0);
+  for (QLabel* link : {mail, home}) link->setCursor(hand);
+
+  // Only the button takes focus, so it is first and last in the tab order.
+  for (QLabel* label : findChildren<QLabel*>()) label->setFocusPolicy(Qt::NoFocus);
+  ok->setFocus();
+  // QDialog centres itself on its parent when shown.
+}

@@ -1,0 +1,20 @@
+// The About window: the program's icon, name and version, the mail address and the
+// home page, and an OK button.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+#include "platform.h"
+
+class AboutWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  // A click on the mail address or the home page hands its Link to openLink; the
+  // window stays open.
+  AboutWindow(QWidget* parent, std::function<void(Link)> openLink);
+
+ private:
+  std::function<void(Link)> openLink_;
+};

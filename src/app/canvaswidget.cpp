@@ -1,0 +1,107 @@
+// The drawing surface. Qt delivers pointer moves outside the widget while a button
+// is held (the implicit grab), so a stroke keeps steering when the pointer leaves.
+#include "canvaswidget.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "bitmaps.h"
+#include "frmMAIN.h"
+
+namespace {
+
+int buttonCode(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton:
+      return vbLeftButton;
+    case Qt::RightButton:
+      return vbRightButton;
+    case Qt::MiddleButton:
+      return vbMiddleButton;
+    default:
+      return 0;
+  }
+}
+
+int buttonsCode(Qt::MouseButtons buttons) {
+  return (buttons & Qt::LeftButton ? vbLeftButton : 0) | (buttons & Qt::RightButton ? vbRightButton : 0) |
+         (buttons & Qt::MiddleButton ? vbMiddleButton : 0);
+}
+
+int keyCode(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Left:
+      return vbKeyLeft;
+    case Qt::Key_Up:
+      return vbKeyUp;
+    case Qt::Key_Right:
+      return vbKeyRight;
+    case Qt::Key_Down:
+      return vbKeyDown;
+    default:
+      return 0;
+  }
+}
+
+// The character a key types, as the key-press handler takes it; 0 for none.
+int typedCode(const QKeyEvent& event) {
+  if (event.key() == Qt::Key_Escape) return kKeyEscape;
+  const QString text = event.text();
+  return text.size() == 1 && text[0].unicode() < 128 ? text[0].unicode() : 0;
+}
+
+}  // namespace
+
+CanvasWidget::CanvasWidget(frmMAIN& form, QWidget* parent) : QWidget(parent), form_(form) {
+  setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel comes from the canvas
+  setAttribute(Qt::WA_StaticContents);    // growing exposes only the new strip
+  setFocusPolicy(Qt::StrongFocus);
+  // Moves without a button still steer a stroke whose release never arrived.
+  setMouseTracking(true);
+}
+
+void CanvasWidget::showChanges() {
+  const Rect r = form_.canvas().takeDirty();
+  if (!r.empty()) update(r.left, r.top, r.width(), r.height());
+}
+
+// Drawn 1:1 in logical pixels without smoothing: on a high-density screen each
+// canvas pixel becomes a block of whole device pixels, never a blur.
+void CanvasWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRect area = event->rect();
+  painter.drawImage(area, wrapBitmap(form_.canvas().Image()), area);
+}
+
+void CanvasWidget::resizeEvent(QResizeEvent*) {
+  form_.Form_Resize(width(), height());
+  form_.canvas().takeDirty();  // Qt repaints what a resize exposes by itself
+}
+
+void CanvasWidget::mousePressEvent(QMouseEvent* event) {
+  const QPointF p = event->position();
+  form_.Form_MouseDown(buttonCode(event->button()), 0, static_cast<float>(p.x()), static_cast<float>(p.y()));
+  showChanges();
+}
+
+void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
+  const QPointF p = event->position();
+  form_.Form_MouseMove(buttonsCode(event->buttons()), 0, static_cast<float>(p.x()), static_cast<float>(p.y()));
+  showChanges();
+}
+
+void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
+  const QPointF p = event->position();
+  form_.Form_MouseUp(buttonCode(event->button()), 0, static_cast<float>(p.x()), static_cast<float>(p.y()));
+  showChanges();
+}
+
+// Menu shortcuts (Ctrl+Z, Ctrl+A) are taken by their actions before this runs, so
+// their keystrokes never arrive here as well.
+void CanvasWidget::keyPressEvent(QKeyEvent* event) {
+  form_.Form_KeyDown(keyCode(event->key()), 0);
+  if (const int code = typedCode(*event)) form_.Form_KeyPress(code);
+  showChanges();
+}

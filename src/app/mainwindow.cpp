@@ -1,0 +1,206 @@
+// The main window: menus, timer and the platform operations of the drawing window.
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QScreen>
+
+#include "bitmaps.h"
+#include "canvaswidget.h"
+#include "dialogs.h"
+#include "links.h"
+#include "pictureloader.h"
+
+namespace {
+
+Bitmap startPicture() { return toBitmap(QImage(QStringLiteral(":/start.gif"))); }
+
+QColor fromBgr(std::int32_t bgr) { return QColor(bgr & 0xFF, bgr >> 8 & 0xFF, bgr >> 16 & 0xFF); }
+std::int32_t toBgr(const QColor& c) { return c.red() | c.green() << 8 | c.blue() << 16; }
+
+// A filter row for the file dialog. Its patterns follow in a trailing "(...)" that
+// the dialog matches in any letter case but does not show. "*.*" means every file,
+// also one without a dot.
+QString filterRow(const FileFilter& f) {
+  const QString pattern = QString::fromStdString(f.pattern).toLower();
+  return QString::fromStdString(f.description) + " (" + (pattern == "*.*" ? "*" : pattern) + ")";
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), form_(*this, startPicture()), canvas_(new CanvasWidget(form_, this)) {
+  setWindowTitle(QStringLiteral("Mirvane"));
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/icon-32.png"));
+  icon.addFile(QStringLiteral(":/icon-16.png"));
+  QApplication::setWindowIcon(icon);  // every window of the program shows it
+  setCentralWidget(canvas_);
+  createFileMenu();
+  createEditMenu();
+  createBrushMenu();
+  createHelpMenu();
+  timer_.setTimerType(Qt::PreciseTimer);
+  connect(&timer_, &QTimer::timeout, this, &MainWindow::tick);
+
+  // The client area below the menu bar is as large as the start picture.
+  resize(frmMAIN::kDesignWidth, frmMAIN::kDesignHeight + menuBar()->sizeHint().height());
+  form_.Form_Load();
+  canvas_->setFocus();
+}
+
+void MainWindow::createFileMenu() {
+  QMenu* menu = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+  menu->setObjectName("mnuFILE");
+  addCommand(menu, "mnuFILEOPEN", QStringLiteral("開く(&O)..."), &frmMAIN::mnuFILEOPEN_Click);
+  addCommand(menu, "mnuFILEEXIT", QStringLiteral("終了(&X)"), &frmMAIN::mnuFILEEXIT_Click);
+}
+
+void MainWindow::createEditMenu() {
+  QMenu* menu = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+  menu->setObjectName("mnuEDIT");
+  addCommand(menu, "mnuEDITUNDO", QStringLiteral("やり直し"), &frmMAIN::mnuEDITUNDO_Click, QKeySequence("Ctrl+Z"));
+  addCheckItem(menu, MenuItem::mnuEDITERS, "mnuEDITERS", QStringLiteral("消しｺﾞﾑ"), &frmMAIN::mnuEDITERS_Click,
+               QKeySequence("Ctrl+A"));
+  addCommand(menu, "mnuEDITCLR", QStringLiteral("全消去"), &frmMAIN::mnuEDITCLR_Click);
+}
+
+void MainWindow::createBrushMenu() {
+  QMenu* menu = menuBar()->addMenu(QStringLiteral("ﾌﾞﾗｼ(&B)"));
+  menu->setObjectName("mnuLINE");
+  addCommand(menu, "mnuLINECOL", QStringLiteral("ﾌﾞﾗｼの色(&C)...."), &frmMAIN::mnuLINECOL_Click);
+  menu->addSeparator()->setObjectName("mnuLINEsp");
+  addCheckItem(menu, MenuItem::mnuLINEa, "mnuLINEa", QStringLiteral("1ﾄﾞｯﾄ"), &frmMAIN::mnuLINEa_Click);
+  addCheckItem(menu, MenuItem::mnuLINEb, "mnuLINEb", QStringLiteral("横広"), &frmMAIN::mnuLINEb_Click);
+  addCheckItem(menu, MenuItem::mnuLINEC, "mnuLINEC", QStringLiteral("縦広"), &frmMAIN::mnuLINEc_Click);
+  addCheckItem(menu, MenuItem::mnuLINEd, "mnuLINEd", QStringLiteral("混合"), &frmMAIN::mnuLINEd_Click);
+}
+
+void MainWindow::createHelpMenu() {
+  QMenu* menu = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+  menu->setObjectName("mnuHELP");
+  addCommand(menu, "mnuHELPDOC", QStringLiteral("ｵﾝﾗｲﾝﾍﾙﾌﾟ(&M)..."), &frmMAIN::mnuHELPDOC_Click);
+  addCommand(menu, "mnuHELPVER", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)..."), &frmMAIN::mnuHELPVER_Click);
+}
+
+QAction* MainWindow::addCommand(QMenu* menu, const char* name, const QString& caption, void (frmMAIN::*handler)(),
+                                const QKeySequence& shortcut) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(name);
+  action->setShortcut(shortcut);
+  // The window's shortcuts work wherever the focus is inside it.
+  action->setShortcutContext(Qt::WindowShortcut);
+  addAction(action);
+  connect(action, &QAction::triggered, this, [this, handler] {
+    (form_.*handler)();
+    canvas_->showChanges();
+  });
+  return action;
+}
+
+// The core holds the check mark; Qt's own toggling on a click is overwritten by
+// the core's answer before anyone sees it.
+QAction* MainWindow::addCheckItem(QMenu* menu, MenuItem item, const char* name, const QString& caption,
+                                  void (frmMAIN::*handler)(), const QKeySequence& shortcut) {
+  QAction* action = addCommand(menu, name, caption, handler, shortcut);
+  action->setCheckable(true);
+  checkItems_[item] = action;
+  return action;
+}
+
+void MainWindow::tick() {
+  form_.tmrCALL_Timer();
+  canvas_->showChanges();
+}
+
+// Closing by the close box, File > Exit or the end of the desktop session asks the
+// core first; it cancels when a changed canvas is to be kept.
+void MainWindow::closeEvent(QCloseEvent* event) {
+  int cancel = 0;
+  form_.Form_QueryUnload(cancel);
+  if (cancel != 0) event->ignore();
+}
+
+// ---- Platform ---------------------------------------------------------------------
+
+void MainWindow::setCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
+
+void MainWindow::setTimer(bool enabled, int intervalMs) {
+  timer_.setInterval(intervalMs);
+  if (!enabled)
+    timer_.stop();
+  else if (!timer_.isActive())
+    timer_.start();
+}
+
+void MainWindow::setChecked(MenuItem item, bool checked) { checkItems_.at(item)->setChecked(checked); }
+
+void MainWindow::setFont(const std::string& family, int points) {
+  substituteJapaneseFont();
+  QApplication::setFont(QFont(QString::fromStdString(family), points));
+}
+
+void MainWindow::setBusy(bool busy) {
+  if (busy)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::setInputEnabled(bool enabled) { setEnabled(enabled); }
+
+SizeF MainWindow::windowSize() {
+  const QSize s = frameGeometry().size();
+  return {static_cast<float>(s.width()), static_cast<float>(s.height())};
+}
+
+SizeF MainWindow::screenSize() {
+  const QSize s = screen()->geometry().size();
+  return {static_cast<float>(s.width()), static_cast<float>(s.height())};
+}
+
+void MainWindow::moveWindow(float left, float top) { move(qRound(left), qRound(top)); }
+
+std::string MainWindow::appPath() { return QCoreApplication::applicationDirPath().toStdString(); }
+
+void MainWindow::unload() { close(); }
+
+int MainWindow::MsgBox(const std::string& prompt, int style, const std::string& title) {
+  const QString text = QString::fromStdString(prompt), caption = QString::fromStdString(title);
+  if (style == vbYesNoQuestionNoDefault)
+    return dialogs_.ask(this, caption, text) == Dialogs::Answer::Yes ? vbYes : vbNo;
+  dialogs_.warn(this, caption, text);
+  return vbOK;
+}
+
+std::optional<std::string> MainWindow::GetOpenFileName(const OpenFileRequest& request) {
+  QStringList filters;
+  for (const FileFilter& f : request.filters) filters << filterRow(f);
+  // The start may name the last file itself; the dialog starts in its folder.
+  const QFileInfo start(QString::fromStdString(request.initialDir));
+  const QString folder = start.isDir() ? start.absoluteFilePath() : start.absolutePath();
+  const auto file = dialogs_.openFile(this, folder, filters, std::max(request.filterIndex, 1) - 1);
+  if (!file) return std::nullopt;
+  return file->toStdString();
+}
+
+std::optional<Bitmap> MainWindow::LoadPicture(const std::string& path) {
+  return loadPictureFile(QString::fromStdString(path), form_.canvas().BackColor());
+}
+
+void MainWindow::ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& customColours) {
+  std::array<QColor, 16> custom;
+  for (std::size_t i = 0; i < custom.size(); ++i) custom[i] = fromBgr(customColours[i]);
+  const auto chosen = dialogs_.chooseColour(this, fromBgr(cc.rgbResult), custom);
+  for (std::size_t i = 0; i < custom.size(); ++i) customColours[i] = toBgr(custom[i]);
+  if (chosen) cc.rgbResult = toBgr(*chosen);
+}
+
+void MainWindow::showAbout() {
+  dialogs_.about(this, [this](Link link) { openLink(link); });
+}
+
+void MainWindow::openLink(Link link) { QDesktopServices::openUrl(linkAddress(link)); }

@@ -1,0 +1,65 @@
+// The main window: the Qt side of the drawing window. It builds the menus, runs the
+// timer, and implements the platform operations that the core's handlers ask for.
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+#include <map>
+
+#include "frmMAIN.h"
+#include "platform.h"
+
+class CanvasWidget;
+class Dialogs;
+class QAction;
+class QMenu;
+
+class MainWindow : public QMainWindow, public Platform {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(Dialogs& dialogs, QWidget* parent = nullptr);
+
+  frmMAIN& form() { return form_; }
+  CanvasWidget* canvasWidget() const { return canvas_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void createFileMenu();
+  void createEditMenu();
+  void createBrushMenu();
+  void createHelpMenu();
+  // A menu item named and captioned as given, whose command runs the handler.
+  QAction* addCommand(QMenu* menu, const char* name, const QString& caption, void (frmMAIN::*handler)(),
+                      const QKeySequence& shortcut = {});
+  QAction* addCheckItem(QMenu* menu, MenuItem item, const char* name, const QString& caption,
+                        void (frmMAIN::*handler)(), const QKeySequence& shortcut = {});
+  void tick();
+
+  // Platform
+  void setCaption(const std::string& text) override;
+  void setTimer(bool enabled, int intervalMs) override;
+  void setChecked(MenuItem item, bool checked) override;
+  void setFont(const std::string& family, int points) override;
+  void setBusy(bool busy) override;
+  void setInputEnabled(bool enabled) override;
+  SizeF windowSize() override;
+  SizeF screenSize() override;
+  void moveWindow(float left, float top) override;
+  std::string appPath() override;
+  void unload() override;
+  int MsgBox(const std::string& prompt, int style, const std::string& title) override;
+  std::optional<std::string> GetOpenFileName(const OpenFileRequest& request) override;
+  std::optional<Bitmap> LoadPicture(const std::string& path) override;
+  void ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& customColours) override;
+  void showAbout() override;
+  void openLink(Link link) override;
+
+  Dialogs& dialogs_;
+  QTimer timer_;
+  std::map<MenuItem, QAction*> checkItems_;
+  frmMAIN form_;
+  CanvasWidget* canvas_;
+};

@@ -1,0 +1,146 @@
+#include "pictureloader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <cstdlib>
+
+namespace {
+
+// The largest picture we open: 64 Mpixel, 256 MiB as RGB32, e.g. 8192 x 8192 or
+// a 9000 x 7000 camera picture. The canvas then takes its own copy, so the peak
+// is already half a gigabyte. The size in the header is checked before anything
+// is decoded, and Qt's decoders get the same limit for the buffers they allocate
+// themselves (counted in their own format, so 16-bit PNGs stop at 32 Mpixel).
+constexpr qint64 kMaxPixels = qint64{64} << 20;
+constexpr int kMaxMegabytes = 256;
+// An uncompressed picture takes at most 4 bytes a pixel, so a bigger file than
+// this cannot hold a picture we would open; it is refused before being read.
+constexpr qint64 kMaxFileBytes = qint64{kMaxMegabytes + 16} << 20;
+
+// Pixels left at this index were never decoded; see overBackColour.
+constexpr uint kSpareIndex = 255;
+
+std::uint32_t littleEndian(const QByteArray& bytes, qsizetype at, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<uchar>(bytes[at + i]);
+  return value;
+}
+
+// Qt's BMP decoder reports success on a file cut short and leaves the missing
+// rows as they were in memory, or at colour 0, so an uncompressed BMP must hold
+// all its rows. (Run-length data has no fixed size; overBackColour covers it.)
+bool bmpCutShort(const QByteArray& bytes, QSize size) {
+  const bool oldHeader = bytes.size() >= 18 && littleEndian(bytes, 14, 4) == 12;
+  if (bytes.size() < (oldHeader ? 26 : 34)) return true;
+  const qint64 bits = littleEndian(bytes, oldHeader ? 24 : 28, 2);
+  const std::uint32_t compression = oldHeader ? 0 : littleEndian(bytes, 30, 4);
+  if (compression == 1 || compression == 2) return false;
+  const qint64 rowBytes = (size.width() * bits + 31) / 32 * 4;
+  return littleEndian(bytes, 10, 4) + rowBytes * size.height() > bytes.size();
+}
+
+// libjpeg decodes the missing part of a JPEG cut short as grey and Qt reports
+// success, so the file must reach its end-of-image marker. Segments carry their
+// length; in the coded data between them, 0xFF is followed by a stuffed zero or
+// a restart marker, so the next real marker is simply the next other 0xFF pair.
+bool jpegCutShort(const QByteArray& bytes) {
+  qsizetype at = 2;  // after the start-of-image marker
+  for (;;) {
+    at = bytes.indexOf('\xFF', at);
+    if (at < 0 || at + 1 >= bytes.size()) return true;
+    const auto marker = static_cast<uchar>(bytes[at + 1]);
+    if (marker == 0xD9) return false;  // end of image
+    if (marker == 0xFF) {              // fill byte before a marker
+      ++at;
+    } else if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;  // stuffed zero or a marker without a segment
+    } else {
+      if (at + 3 >= bytes.size()) return true;
+      at += 2 + (static_cast<uchar>(bytes[at + 2]) << 8 | static_cast<uchar>(bytes[at + 3]));
+    }
+  }
+}
+
+bool cutShort(const QByteArray& bytes, QSize size) {
+  if (bytes.startsWith("BM")) return bmpCutShort(bytes, size);
+  if (bytes.startsWith("\xFF\xD8")) return jpegCutShort(bytes);
+  // Qt's GIF decoder leaves what it has not reached at zero, which
+  // overBackColour shows as the back colour; PNG and the others refuse data
+  // cut short themselves.
+  return false;
+}
+
+Bitmap blank(QSize size, std::int32_t backColor) {
+  const auto count = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
+  return Bitmap{size.width(), size.height(), std::vector<std::uint32_t>(count, toRGB32(backColor))};
+}
+
+// A QImage over the bitmap's own pixels, so that decoding or drawing into it
+// writes straight into the bitmap.
+QImage imageOver(Bitmap& bitmap) {
+  return QImage(reinterpret_cast<uchar*>(bitmap.pixels.data()), bitmap.width, bitmap.height,
+                static_cast<qsizetype>(bitmap.width) * 4, QImage::Format_RGB32);
+}
+
+// A picture the decoder produced in its own format, drawn over the back colour.
+// Pixels it never decoded are made transparent first, so they come out in the
+// back colour too.
+Bitmap overBackColour(QImage image, std::int32_t backColor) {
+  if (image.format() == QImage::Format_RGB32) {
+    // Qt's GIF decoder clears its picture to zero and writes opaque pixels only,
+    // so a pixel with a zero top byte was never decoded: the file ended first.
+    image.reinterpretAsFormat(QImage::Format_ARGB32);
+  } else if (image.format() == QImage::Format_Indexed8 && image.colorCount() <= static_cast<int>(kSpareIndex)) {
+    // A run-length BMP may skip pixels or end early; they keep kSpareIndex, or
+    // a stray index past the colour table.
+    QList<QRgb> colours = image.colorTable();
+    colours.resize(256, 0);
+    image.setColorTable(colours);
+  }
+  Bitmap picture = blank(image.size(), backColor);
+  QImage canvas = imageOver(picture);
+  QPainter painter(&canvas);
+  painter.drawImage(0, 0, image);
+  return picture;
+}
+
+}  // namespace
+
+std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor) {
+  // The whole file comes into memory first: the checks look at its bytes, and the
+  // decoders read from memory without further copies.
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() > kMaxFileBytes) return std::nullopt;
+  QByteArray bytes = file.readAll();
+  if (bytes.size() != file.size()) return std::nullopt;
+
+  QBuffer device(&bytes);
+  device.open(QIODevice::ReadOnly);
+  QImageReader::setAllocationLimit(kMaxMegabytes);
+  QImageReader reader(&device);  // the format comes from the content, not the name
+  const QSize size = reader.size();
+  if (size.isEmpty() || qint64{size.width()} * size.height() > kMaxPixels || cutShort(bytes, size))
+    return std::nullopt;
+
+  // The decoders of Qt 6.4 reuse an image of the right size and format passed to
+  // them, and some leave parts of a damaged file unwritten. So they get one
+  // filled beforehand: for RGB32, the usual case, the bitmap itself in the back
+  // colour; otherwise an image in their own format, transparent or kSpareIndex.
+  // GIF's decoder always makes its own image.
+  const QImage::Format format = reader.imageFormat();
+  Bitmap picture;
+  QImage target;
+  if (format == QImage::Format_RGB32) {
+    picture = blank(size, backColor);
+    target = imageOver(picture);
+  } else if (format != QImage::Format_Invalid) {
+    target = QImage(size, format);
+    target.fill(format == QImage::Format_Indexed8 ? kSpareIndex : 0u);
+  }
+  if (!reader.read(&target)) return std::nullopt;
+  if (!picture.empty() && target.constBits() == reinterpret_cast<const uchar*>(picture.pixels.data()))
+    return picture;
+  return overBackColour(std::move(target), backColor);
+}

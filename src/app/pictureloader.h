@@ -1,0 +1,15 @@
+// Opening a picture file for the canvas.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "canvas.h"
+
+// The picture in a file Qt can read (BMP, GIF, JPEG, PNG, ...), whatever its name
+// says, drawn over the back colour (0x00BBGGRR): what the file leaves transparent,
+// or never fills in, shows the back colour. Nothing when the file cannot be read,
+// holds no picture Qt can decode, is cut short where that cannot be shown safely,
+// or holds a picture larger than 64 Mpixel.
+std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor);

@@ -1,0 +1,348 @@
+// The About window and the addresses its links and the Help menu open.
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <vector>
+
+#include "aboutwindow.h"
+#include "dialogs.h"
+#include "links.h"
+
+Q_DECLARE_METATYPE(Link)
+
+namespace {
+
+// Catches what QDesktopServices hands to the handler of a scheme.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  std::vector<QUrl> urls;
+
+ public slots:
+  void open(const QUrl& url) { urls.push_back(url); }
+};
+
+QString linkName(Link link) {
+  switch (link) {
+    case Link::Manual:
+      return QStringLiteral("Manual");
+    case Link::HomePage:
+      return QStringLiteral("HomePage");
+    case Link::Mail:
+      return QStringLiteral("Mail");
+  }
+  return {};
+}
+
+}  // namespace
+
+class AboutTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::vector<Link> opened_;
+
+  template <typename T = QWidget>
+  static T* control(QWidget& window, const char* name) {
+    T* widget = window.findChild<T*>(QString::fromLatin1(name));
+    if (widget == nullptr) qFatal("no control named %s", name);
+    return widget;
+  }
+
+  std::unique_ptr<AboutWindow> makeWindow(QWidget* parent = nullptr) {
+    return std::make_unique<AboutWindow>(parent, [this](Link link) { opened_.push_back(link); });
+  }
+
+ private slots:
+  void init() { opened_.clear(); }
+
+  void texts() {
+    auto window = makeWindow();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Mirvane のﾊﾞｰｼﾞｮﾝ情報"));
+    // Bumping the project's version changes this line, index.html and nothing else.
+    QCOMPARE(control<QLabel>(*window, "lblTitle")->text(), QStringLiteral("Mirvane ver.0.1.2b"));
+    QCOMPARE(control<QPushButton>(*window, "cmdOK")->text(), QStringLiteral("OK"));
+
+    const QString mail = control<QLabel>(*window, "lblname")->text();
+    QVERIFY2(QRegularExpression(QStringLiteral("^[^ @]+@[^ @]+  20\\d\\d\\.(0[1-9]|1[0-2])$")).match(mail).hasMatch(),
+             qPrintable(mail));
+  }
+
+  void controlGeometry_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("pixels");
+    // The design in twips, divided by 15.
+    QTest::newRow("imgICON") << "imgICON" << QRect(16, 12, 32, 32);
+    QTest::newRow("lblTitle") << "lblTitle" << QRect(68, 20, 133, 21);
+    QTest::newRow("lblname") << "lblname" << QRect(0, 52, 282, 13);
+    QTest::newRow("lblHP") << "lblHP" << QRect(0, 68, 281, 14);
+    QTest::newRow("cmdOK") << "cmdOK" << QRect(99, 88, 87, 21);
+  }
+
+  void controlGeometry() {
+    QFETCH(QString, name);
+    QFETCH(QRect, pixels);
+    auto window = makeWindow();
+    window->show();
+    QCOMPARE(control(*window, qPrintable(name))->geometry(), pixels);
+  }
+
+  void fixedDialogFrame() {
+    auto window = makeWindow();
+    window->show();
+    QCOMPARE(window->size(), QSize(284, 113));
+    QCOMPARE(window->minimumSize(), QSize(284, 113));
+    QCOMPARE(window->maximumSize(), QSize(284, 113));
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
+    QCOMPARE(window->windowType(), Qt::Dialog);
+  }
+
+  void icon() {
+    auto window = makeWindow();
+    const QPixmap shown = control<QLabel>(*window, "imgICON")->pixmap();
+    const QImage expected(QStringLiteral(":/icon-32.png"));
+    QVERIFY(!expected.isNull());
+    QCOMPARE(shown.size(), QSize(32, 32));
+    QCOMPARE(shown.toImage().convertToFormat(QImage::Format_ARGB32),
+             expected.convertToFormat(QImage::Format_ARGB32));
+  }
+
+  void fonts() {
+    substituteJapaneseFont();
+    substituteJapaneseFont();
+    const QStringList substitutes = QFont::substitutes(QStringLiteral("ＭＳ Ｐゴシック"));
+    // Qt keeps the names in lower case.
+    QCOMPARE(substitutes.first().toLower(), QStringLiteral("ipapgothic"));
+    QCOMPARE(QStringList(substitutes).removeDuplicates(), 0);
+
+    auto window = makeWindow();
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window.get());
+    for (QWidget* widget : widgets) {
+      QCOMPARE(widget->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+      QCOMPARE(widget->font().pointSize(), 9);
+    }
+    // The family name stands for an installed gothic that has the window's glyphs.
+    const QFont font = window->font();
+    QVERIFY2(substitutes.contains(QFontInfo(font).family(), Qt::CaseInsensitive), qPrintable(QFontInfo(font).family()));
+    const QFontMetrics metrics(font);
+    for (const QChar c : QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報")) QVERIFY2(metrics.inFont(c), qPrintable(QString(c)));
+
+    QVERIFY(!control<QLabel>(*window, "lblTitle")->font().underline());
+    QVERIFY(!control(*window, "cmdOK")->font().underline());
+  }
+
+  void colours() {
+    auto window = makeWindow();
+    QCOMPARE(control(*window, "lblTitle")->palette().color(QPalette::WindowText), QColor(Qt::black));
+    for (const char* name : {"lblname", "lblHP"})
+      QCOMPARE(control(*window, name)->palette().color(QPalette::WindowText), QColor(0x00, 0x00, 0xFF));
+  }
+
+  void linkLabels_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Link>("link");
+    QTest::newRow("lblname") << "lblname" << Link::Mail;
+    QTest::newRow("lblHP") << "lblHP" << Link::HomePage;
+  }
+
+  void linkLabels() {
+    QFETCH(QString, name);
+    QFETCH(Link, link);
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QLabel* label = control<QLabel>(*window, qPrintable(name));
+
+    QVERIFY(label->font().underline());
+
+    const QCursor cursor = label->cursor();
+    QCOMPARE(cursor.shape(), Qt::BitmapCursor);
+    QCOMPARE(cursor.hotSpot(), QPoint(5, 0));
+    QCOMPARE(cursor.pixmap().size(), QSize(32, 32));
+    QCOMPARE(cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+             QImage(QStringLiteral(":/hand-cursor.png")).convertToFormat(QImage::Format_ARGB32));
+
+    QTest::mouseClick(label, Qt::RightButton);
+    QVERIFY(opened_.empty());
+    QTest::mouseClick(label, Qt::LeftButton);
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(opened_, (std::vector<Link>{link, link}));
+    QVERIFY(window->isVisible());
+  }
+
+  void restOfWindowHasArrow() {
+    auto window = makeWindow();
+    QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+    for (const char* name : {"imgICON", "lblTitle", "cmdOK"})
+      QCOMPARE(control(*window, name)->cursor().shape(), Qt::ArrowCursor);
+  }
+
+  void onlyTheButtonTakesFocus() {
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(QApplication::focusWidget(), control(*window, "cmdOK"));
+    for (QLabel* label : window->findChildren<QLabel*>()) QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    // Tab has nowhere else to go.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control(*window, "cmdOK"));
+  }
+
+  void closing_data() {
+    QTest::addColumn<int>("key");  // 0: a click on OK
+    QTest::addColumn<int>("result");
+    QTest::newRow("OK") << 0 << int(QDialog::Accepted);
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(QDialog::Accepted);
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << int(QDialog::Accepted);
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+  }
+
+  void closing() {
+    QFETCH(int, key);
+    QFETCH(int, result);
+    auto window = makeWindow();
+    window->setResult(-1);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    if (key == 0)
+      QTest::mouseClick(control(*window, "cmdOK"), Qt::LeftButton);
+    else
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QVERIFY(!window->isVisible());
+    QCOMPARE(window->result(), result);
+    QVERIFY(opened_.empty());
+  }
+
+  // Through the real modal path, twice: each time the window comes up centred on
+  // its parent with the same title, and OK ends the modal loop.
+  void openedTwiceFromTheMainWindow() {
+    QWidget parent;
+    parent.setGeometry(200, 150, 640, 480);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+    QStringList titles;
+    QList<QPoint> offsets;
+    QList<bool> modal, closedByOk;
+    QtDialogs dialogs;
+    for (int i = 0; i < 2; ++i) {
+      // Only looks and clicks: a check failing in here would leave the modal loop
+      // running, so the checks come after it.
+      QTimer::singleShot(0, this, [&] {
+        AboutWindow* window = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (auto* about = qobject_cast<AboutWindow*>(top); about != nullptr && about->isVisible()) window = about;
+        if (window == nullptr) return;
+        modal << (window == QApplication::activeModalWidget());
+        titles << control<QLabel>(*window, "lblTitle")->text();
+        offsets << window->frameGeometry().center() - parent.frameGeometry().center();
+        QTest::mouseClick(control(*window, "cmdOK"), Qt::LeftButton);
+        closedByOk << !window->isVisible();
+        if (window->isVisible()) window->reject();
+      });
+      dialogs.about(&parent, [this](Link link) { opened_.push_back(link); });
+      QCOMPARE(titles.size(), i + 1);
+    }
+    QCOMPARE(titles, (QStringList{QStringLiteral("Mirvane ver.0.1.2b"), QStringLiteral("Mirvane ver.0.1.2b")}));
+    QCOMPARE(modal, (QList<bool>{true, true}));
+    QCOMPARE(closedByOk, (QList<bool>{true, true}));
+    for (const QPoint& offset : offsets)
+      QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+  }
+
+  void homePageLabelShowsItsAddress() {
+    auto window = makeWindow();
+    QLabel* label = control<QLabel>(*window, "lblHP");
+    const QUrl address = linkAddress(Link::HomePage);
+    QCOMPARE(label->toolTip(), address.toString());
+    // What the label reads leads to where a click goes.
+    QCOMPARE(QUrl::fromUserInput(homePageText()), address);
+    QCOMPARE(label->text(),
+             QFontMetrics(label->font()).elidedText(homePageText(), Qt::ElideMiddle, label->contentsRect().width()));
+    QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width());
+  }
+
+  void installedPages_data() {
+    QTest::addColumn<Link>("link");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("Manual") << Link::Manual << "manual.html";
+    QTest::newRow("HomePage") << Link::HomePage << "index.html";
+  }
+
+  void installedPages() {
+    QFETCH(Link, link);
+    QFETCH(QString, fileName);
+    if (!configuredAddress(link).isEmpty()) QSKIP("this build opens a configured address instead");
+    const QUrl address = linkAddress(link);
+    QVERIFY2(address.isLocalFile(), qPrintable(address.toString()));
+    const QFileInfo page(address.toLocalFile());
+    QVERIFY2(page.isFile(), qPrintable(page.filePath()));
+    QCOMPARE(page.fileName(), fileName);
+  }
+
+  void pagesAreLookedUpInOrder() {
+    const QStringList folders = docFolders();
+    QCOMPARE(folders.first(), QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/doc/Mirvane"));
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString empty = root.filePath("empty"), second = root.filePath("second"), third = root.filePath("third");
+    for (const QString& folder : {empty, second, third}) QVERIFY(QDir().mkpath(folder));
+    for (const QString& folder : {second, third}) {
+      QFile page(QDir(folder).filePath("manual.html"));
+      QVERIFY(page.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir().mkpath(QDir(empty).filePath("index.html")));  // a folder is no page
+
+    QCOMPARE(localPage("manual.html", {empty, second, third}), QUrl::fromLocalFile(QDir(second).filePath("manual.html")));
+    QCOMPARE(localPage("manual.html", {third, second}), QUrl::fromLocalFile(QDir(third).filePath("manual.html")));
+    // Found nowhere: where the program's own copy would be.
+    QCOMPARE(localPage("index.html", {second, empty}), QUrl::fromLocalFile(QDir(second).filePath("index.html")));
+  }
+
+  void mailAddress() {
+    auto window = makeWindow();
+    const QString shown = control<QLabel>(*window, "lblname")->text().section(QStringLiteral("  "), 0, 0);
+    const QUrl address = linkAddress(Link::Mail);
+    QCOMPARE(address.scheme(), QStringLiteral("mailto"));
+    QCOMPARE(address.toString(), QStringLiteral("mailto:") + shown);
+    QCOMPARE(configuredAddress(Link::Mail), QString());
+  }
+
+  // Each address is a URL the desktop's opener dispatches by its scheme.
+  void addressesReachTheirOpener_data() {
+    QTest::addColumn<Link>("link");
+    for (const Link link : {Link::Manual, Link::HomePage, Link::Mail})
+      QTest::newRow(qPrintable(linkName(link))) << link;
+  }
+
+  void addressesReachTheirOpener() {
+    QFETCH(Link, link);
+    const QUrl address = linkAddress(link);
+    QVERIFY(address.isValid());
+    QVERIFY(!address.scheme().isEmpty());
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(address.scheme(), &catcher, "open");
+    const bool handed = QDesktopServices::openUrl(address);
+    QDesktopServices::unsetUrlHandler(address.scheme());
+    QVERIFY(handed);
+    QCOMPARE(catcher.urls, std::vector<QUrl>{address});
+  }
+};
+
+QTEST_MAIN(AboutTest)
+#include "about_test.moc"

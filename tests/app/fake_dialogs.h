@@ -1,0 +1,50 @@
+// Dialogs answered from a script, recording what was asked.
+#pragma once
+
+#include <QStringList>
+#include <deque>
+
+#include "dialogs.h"
+
+struct FakeDialogs : Dialogs {
+  std::deque<Answer> answers;  // for ask(); No when empty
+  QStringList asked, warned;
+  std::deque<QString> files;  // for openFile(); a null string or none left: Cancel
+  struct OpenCall {
+    QString folder;
+    QStringList filters;
+    int selected;
+  };
+  std::vector<OpenCall> openCalls;
+  std::deque<QColor> colours;  // for chooseColour(); an invalid colour or none left: Cancel
+  std::vector<std::array<QColor, 16>> customShown;
+  std::function<void(std::array<QColor, 16>&)> editCustom;  // what the user does to them
+  int abouts = 0;
+
+  Answer ask(QWidget*, const QString& title, const QString& text) override {
+    asked << title + "|" + text;
+    if (answers.empty()) return Answer::No;
+    const Answer a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void warn(QWidget*, const QString& title, const QString& text) override { warned << title + "|" + text; }
+  std::optional<QString> openFile(QWidget*, const QString& folder, const QStringList& filters, int selected) override {
+    openCalls.push_back({folder, filters, selected});
+    if (files.empty()) return std::nullopt;
+    const QString f = files.front();
+    files.pop_front();
+    if (f.isNull()) return std::nullopt;
+    return f;
+  }
+  std::optional<QColor> chooseColour(QWidget*, QColor, std::array<QColor, 16>& custom) override {
+    customShown.push_back(custom);
+    if (editCustom) editCustom(custom);
+    if (colours.empty()) return std::nullopt;
+    const QColor c = colours.front();
+    colours.pop_front();
+    if (!c.isValid()) return std::nullopt;
+    return c;
+  }
+  void about(QWidget*, const std::function<void(Link)>&) override { ++abouts; }
+};

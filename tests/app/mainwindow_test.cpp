@@ -1,0 +1,203 @@
+// The real main window, offscreen: its menus and shortcuts, real mouse and key
+// events, the timer, and the canvas's pixels read back.
+#include <QAction>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "bitmaps.h"
+#include "canvaswidget.h"
+#include "fake_dialogs.h"
+#include "mainwindow.h"
+
+namespace {
+
+// A platform that does nothing, for replaying events on a bare core.
+struct NullPlatform : Platform {
+  void setCaption(const std::string&) override {}
+  void setTimer(bool, int) override {}
+  void setChecked(MenuItem, bool) override {}
+  void setFont(const std::string&, int) override {}
+  void setBusy(bool) override {}
+  void setInputEnabled(bool) override {}
+  SizeF windowSize() override { return {}; }
+  SizeF screenSize() override { return {}; }
+  void moveWindow(float, float) override {}
+  std::string appPath() override { return {}; }
+  void unload() override {}
+  int MsgBox(const std::string&, int, const std::string&) override { return vbNo; }
+  std::optional<std::string> GetOpenFileName(const OpenFileRequest&) override { return {}; }
+  std::optional<Bitmap> LoadPicture(const std::string&) override { return {}; }
+  void ChooseColor(CHOOSECOLOR&, std::array<std::int32_t, 16>&) override {}
+  void showAbout() override {}
+  void openLink(Link) override {}
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+  FakeDialogs* dialogs = nullptr;
+  MainWindow* window = nullptr;
+
+  CanvasWidget* canvas() const { return window->canvasWidget(); }
+  const modMIR& state() const { return window->form().state(); }
+
+ private slots:
+  void init() {
+    dialogs = new FakeDialogs;
+    window = new MainWindow(*dialogs);
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowActive(window));
+  }
+  void cleanup() {
+    delete window;
+    delete dialogs;
+  }
+
+  void startsAsDesigned() {
+    QCOMPARE(window->windowTitle(), QStringLiteral("Mirvane - 5 : 5"));
+    QCOMPARE(canvas()->size(), QSize(400, 400));
+    const QList<QSize> iconSizes = window->windowIcon().availableSizes();
+    QVERIFY(iconSizes.contains(QSize(16, 16)) && iconSizes.contains(QSize(32, 32)));
+    // The start picture is on the canvas and in slot 0.
+    const Bitmap& image = window->form().canvas().Image();
+    QCOMPARE(image.width, 400);
+    QVERIFY(std::count(image.pixels.begin(), image.pixels.end(), toRGB32(Canvas::kWhite)) <
+            static_cast<long>(image.pixels.size()));
+    QCOMPARE(window->form().picIMGBUF(0).pixels, image.pixels);
+  }
+
+  void menuTreeAsDesigned() {
+    struct Item {
+      const char* name;
+      QString caption;
+      QString shortcut;
+      bool checkable;
+      bool checked;
+    };
+    const QList<QList<Item>> menus = {
+        {{"mnuFILE", "ﾌｧｲﾙ(&F)", "", false, false},
+         {"mnuFILEOPEN", "開く(&O)...", "", false, false},
+         {"mnuFILEEXIT", "終了(&X)", "", false, false}},
+        {{"mnuEDIT", "編集(&E)", "", false, false},
+         {"mnuEDITUNDO", "やり直し", "Ctrl+Z", false, false},
+         {"mnuEDITERS", "消しｺﾞﾑ", "Ctrl+A", true, false},
+         {"mnuEDITCLR", "全消去", "", false, false}},
+        {{"mnuLINE", "ﾌﾞﾗｼ(&B)", "", false, false},
+         {"mnuLINECOL", "ﾌﾞﾗｼの色(&C)....", "", false, false},
+         {"mnuLINEsp", "", "", false, false},
+         {"mnuLINEa", "1ﾄﾞｯﾄ", "", true, true},
+         {"mnuLINEb", "横広", "", true, false},
+         {"mnuLINEC", "縦広", "", true, false},
+         {"mnuLINEd", "混合", "", true, false}},
+        {{"mnuHELP", "ﾍﾙﾌﾟ(&H)", "", false, false},
+         {"mnuHELPDOC", "ｵﾝﾗｲﾝﾍﾙﾌﾟ(&M)...", "", false, false},
+         {"mnuHELPVER", "ﾊﾞｰｼﾞｮﾝ情報(&A)...", "", false, false}}};
+    const QList<QAction*> top = window->menuBar()->actions();
+    QCOMPARE(top.size(), menus.size());
+    for (int m = 0; m < menus.size(); ++m) {
+      QMenu* menu = top[m]->menu();
+      QVERIFY(menu);
+      QCOMPARE(menu->objectName(), QString(menus[m][0].name));
+      QCOMPARE(top[m]->text(), menus[m][0].caption);
+      const QList<QAction*> items = menu->actions();
+      QCOMPARE(items.size(), menus[m].size() - 1);
+      for (int i = 0; i < items.size(); ++i) {
+        const Item& want = menus[m][i + 1];
+        QCOMPARE(items[i]->objectName(), QString(want.name));
+        QCOMPARE(items[i]->text(), want.caption);
+        QCOMPARE(items[i]->shortcut().toString(), want.shortcut);
+        QCOMPARE(items[i]->isCheckable(), want.checkable);
+        QCOMPARE(items[i]->isChecked(), want.checked);
+        QCOMPARE(items[i]->isSeparator(), QString(want.name) == "mnuLINEsp");
+      }
+    }
+  }
+
+  // Real presses and moves, real timer ticks: the pixels are those that the core
+  // alone predicts for the same events, once the pen has come to rest.
+  void strokeLeavesThePredictedPixels() {
+    NullPlatform null;
+    frmMAIN replay(null, window->form().canvas().Image());
+    replay.Form_Load();
+    replay.Form_Resize(400, 400);
+    replay.mnuLINEd_Click();
+    replay.Form_MouseDown(vbLeftButton, 0, 100, 300);
+    replay.Form_MouseMove(vbLeftButton, 0, 160, 340);
+    for (int i = 0; i < 40; ++i) replay.tmrCALL_Timer();
+    const std::vector<std::uint32_t> predicted = replay.canvas().Image().pixels;
+    QVERIFY(predicted != window->form().canvas().Image().pixels);
+
+    window->findChild<QAction*>("mnuLINEd")->trigger();
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, QPoint(100, 300));
+    QTest::mouseMove(canvas(), QPoint(160, 340));
+    QTRY_VERIFY_WITH_TIMEOUT(window->form().canvas().Image().pixels == predicted, 10000);
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, QPoint(160, 340));
+    QVERIFY(state().blnMODIFIED);
+
+    // What the widget shows is the canvas itself.
+    QTRY_COMPARE(canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                 wrapBitmap(window->form().canvas().Image()).copy(0, 0, 400, 400));
+  }
+
+  // A menu shortcut's keystroke goes to its command only: one undo, one toggle.
+  void shortcutsActOncePerPress() {
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(state().blnBUFSEL);
+    QVERIFY(state().blnMODIFIED);
+    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(window->form().Checked(MenuItem::mnuEDITERS));
+    QVERIFY(window->findChild<QAction*>("mnuEDITERS")->isChecked());
+    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(!window->form().Checked(MenuItem::mnuEDITERS));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Mirvane - 5 : 5"));
+  }
+
+  void keysAndButtonsRewriteTheTitle() {
+    struct Step {
+      std::function<void()> act;
+      QString title;
+    };
+    const QPoint at(50, 50);
+    const QList<Step> steps = {
+        {[&] { QTest::keyClick(canvas(), Qt::Key_Up); }, "Mirvane - 6 : 5"},
+        {[&] { QTest::keyClick(canvas(), Qt::Key_Left); }, "Mirvane - 6 : 4"},
+        {[&] { QTest::keyClick(canvas(), Qt::Key_9); }, "Mirvane - 90 : 4"},
+        {[&] { QTest::keyClick(canvas(), Qt::Key_Escape); }, "Mirvane - 90 : 4"},  // no stroke
+        {[&] { QTest::mousePress(canvas(), Qt::LeftButton, {}, at); }, "Mirvane - 90 : 4"},
+        {[&] { QTest::keyClick(canvas(), Qt::Key_Escape); }, "Mirvane - 90 : 4 - PAUSE"},
+        {[&] { QTest::keyClick(canvas(), Qt::Key_Escape); }, "Mirvane - 90 : 4"},
+        {[&] { QTest::mousePress(canvas(), Qt::RightButton, {}, at); }, "Mirvane - 90 : 4 - PAUSE"},
+        {[&] { QTest::mouseRelease(canvas(), Qt::RightButton, {}, at); }, "Mirvane - 90 : 4"},
+        {[&] { QTest::keyClick(canvas(), Qt::Key_Escape); }, "Mirvane - 90 : 4 - PAUSE"},
+        {[&] { QTest::mouseRelease(canvas(), Qt::LeftButton, {}, at); }, "Mirvane - 90 : 4"},
+    };
+    for (const Step& s : steps) {
+      s.act();
+      QCOMPARE(window->windowTitle(), s.title);
+    }
+  }
+
+  void closingAChangedCanvasAnsweredNoKeepsEverything() {
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(20, 20));
+    const std::vector<std::uint32_t> pixels = window->form().canvas().Image().pixels;
+    dialogs->answers = {Dialogs::Answer::No};
+    QVERIFY(!window->close());
+    QCOMPARE(dialogs->asked, QStringList{"Mirvane|終了 - よろしいですか?"});
+    QVERIFY(window->isVisible());
+    QVERIFY(state().blnMODIFIED);
+    QCOMPARE(window->form().canvas().Image().pixels, pixels);
+
+    dialogs->answers = {Dialogs::Answer::No};
+    window->findChild<QAction*>("mnuFILEEXIT")->trigger();
+    QVERIFY(window->isVisible());
+    QCOMPARE(dialogs->asked.size(), 2);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"

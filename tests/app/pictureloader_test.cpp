@@ -1,0 +1,333 @@
+// Opening picture files: good pictures of each format, files that are no picture
+// or must not be decoded, and pictures cut short.
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "pictureloader.h"
+
+namespace {
+
+constexpr std::int32_t kGreen = 0x00FF00;  // back colour, 0x00BBGGRR; no test picture uses it
+constexpr std::int32_t kMagenta = 0xFF00FF;
+
+// 64 x 64 in four flat quarters, split on JPEG's 16-pixel blocks so that the
+// quarters stay flat after compression.
+QImage quarters() {
+  QImage image(64, 64, QImage::Format_RGB32);
+  const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(255, 255, 255), qRgb(128, 128, 0)};
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) image.setPixel(x, y, colours[(y / 32) * 2 + x / 32]);
+  return image;
+}
+
+// Gradients and stripes, so that no stretch of a file is filler.
+QImage busy(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x * 255 / width, 40 + (x ^ y) % 160, y * 255 / height));
+  return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.setQuality(90);
+  if (!writer.write(image)) qFatal("cannot write %s: %s", format, qPrintable(writer.errorString()));
+  return bytes;
+}
+
+std::uint32_t littleEndian32(const QByteArray& bytes, qsizetype at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uchar>(bytes[at + i]);
+  return value;
+}
+
+void appendLittleEndian(QByteArray& bytes, std::uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes.append(static_cast<char>(value >> (8 * i) & 0xFF));
+}
+
+// Qt writes no GIF, so one is put together here: a colour table of up to four
+// entries and one picture covering the screen. The LZW codes restart every two
+// pixels, which keeps them 3 bits wide.
+QByteArray gif(const QImage& indexed, int transparentIndex = -1) {
+  QByteArray bytes("GIF89a");
+  appendLittleEndian(bytes, static_cast<std::uint32_t>(indexed.width()), 2);
+  appendLittleEndian(bytes, static_cast<std::uint32_t>(indexed.height()), 2);
+  bytes.append("\x81\x00\x00", 3);  // a global table of 4 colours
+  for (int i = 0; i < 4; ++i) {
+    const QRgb c = i < indexed.colorCount() ? indexed.color(i) : 0;
+    bytes.append(static_cast<char>(qRed(c))).append(static_cast<char>(qGreen(c))).append(static_cast<char>(qBlue(c)));
+  }
+  if (transparentIndex >= 0) bytes.append("\x21\xF9\x04\x01\x00\x00", 6).append(static_cast<char>(transparentIndex)).append('\0');
+  bytes.append(',');
+  appendLittleEndian(bytes, 0, 4);
+  appendLittleEndian(bytes, static_cast<std::uint32_t>(indexed.width()), 2);
+  appendLittleEndian(bytes, static_cast<std::uint32_t>(indexed.height()), 2);
+  bytes.append('\0').append('\2');  // no local table; 2-bit LZW: clear 4, end 5
+  QByteArray data;
+  std::uint32_t pending = 0;
+  int bits = 0;
+  const auto code = [&](std::uint32_t c) {
+    pending |= c << bits;
+    for (bits += 3; bits >= 8; bits -= 8, pending >>= 8) data.append(static_cast<char>(pending & 0xFF));
+  };
+  for (int i = 0; i < indexed.width() * indexed.height(); ++i) {
+    if (i % 2 == 0) code(4);
+    code(indexed.pixelIndex(i % indexed.width(), i / indexed.width()));
+  }
+  code(5);
+  if (bits > 0) data.append(static_cast<char>(pending));
+  for (qsizetype at = 0; at < data.size(); at += 255) {
+    const QByteArray block = data.mid(at, 255);
+    bytes.append(static_cast<char>(block.size())).append(block);
+  }
+  return bytes.append('\0').append(';');
+}
+
+// A run-length BMP, 8 bits a pixel; rle holds the coded rows, bottom row first.
+QByteArray rleBmp(int width, int height, const QList<QRgb>& palette, const QByteArray& rle) {
+  const auto offset = static_cast<std::uint32_t>(14 + 40 + 4 * palette.size());
+  QByteArray bytes("BM");
+  appendLittleEndian(bytes, offset + static_cast<std::uint32_t>(rle.size()), 4);
+  appendLittleEndian(bytes, 0, 4);
+  appendLittleEndian(bytes, offset, 4);
+  for (const std::uint32_t field : {40u, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)})
+    appendLittleEndian(bytes, field, 4);
+  appendLittleEndian(bytes, 1, 2);  // planes
+  appendLittleEndian(bytes, 8, 2);  // bits a pixel
+  for (const std::uint32_t field : {1u, static_cast<std::uint32_t>(rle.size()), 2835u, 2835u,
+                                    static_cast<std::uint32_t>(palette.size()), 0u})
+    appendLittleEndian(bytes, field, 4);
+  for (const QRgb c : palette) appendLittleEndian(bytes, c & 0xFFFFFF, 4);
+  return bytes.append(rle);
+}
+
+// A GIF whose screen and picture claim width x height, with a single pixel of data.
+QByteArray gifClaiming(int width, int height) {
+  QImage dot(1, 1, QImage::Format_Indexed8);
+  dot.setColorTable({qRgb(255, 0, 0)});
+  dot.fill(0);
+  QByteArray bytes = gif(dot);
+  const qsizetype picture = 6 + 7 + 12 + 1 + 4;  // header, screen, colour table, ',', position
+  for (const qsizetype at : {qsizetype{6}, picture}) {
+    bytes[at] = static_cast<char>(width & 0xFF);
+    bytes[at + 1] = static_cast<char>(width >> 8);
+    bytes[at + 2] = static_cast<char>(height & 0xFF);
+    bytes[at + 3] = static_cast<char>(height >> 8);
+  }
+  return bytes;
+}
+
+QImage asImage(const Bitmap& b) {
+  return QImage(reinterpret_cast<const uchar*>(b.pixels.data()), b.width, b.height,
+                static_cast<qsizetype>(b.width) * 4, QImage::Format_RGB32);
+}
+
+bool similar(QRgb a, QRgb b, int tolerance) {
+  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+         std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// Freed heap blocks of a picture's sizes, filled with 0x01, so that a decoder
+// handing back memory it never wrote shows 0x01 bytes rather than an earlier
+// picture's pixels.
+void dirtyTheHeap(QSize size) {
+  const auto pixels = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
+  std::vector<std::unique_ptr<char[]>> blocks;
+  for (int i = 0; i < 8; ++i)
+    for (const std::size_t bytes : {pixels, pixels * 4}) {
+      blocks.emplace_back(new char[bytes]);
+      std::memset(blocks.back().get(), 1, bytes);
+    }
+}
+
+}  // namespace
+
+class PictureLoaderTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QVERIFY(dir_.isValid()); }
+  void opensGoodPictures_data();
+  void opensGoodPictures();
+  void refusesWhatIsNoPicture_data();
+  void refusesWhatIsNoPicture();
+  void cutShortPicturesShowNothingStale_data();
+  void cutShortPicturesShowNothingStale();
+
+ private:
+  QString write(const QString& name, const QByteArray& bytes) {
+    QFile file(dir_.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(name));
+    return file.fileName();
+  }
+
+  QTemporaryDir dir_;
+};
+
+void PictureLoaderTest::opensGoodPictures_data() {
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QImage>("expected");  // as it must look over the back colour
+  QTest::addColumn<int>("tolerance");
+
+  const QImage picture = quarters();
+  const QImage indexed = picture.convertToFormat(QImage::Format_Indexed8);
+  QImage overGreen = picture;  // the bottom-right quarter transparent
+  QImage withHole = picture.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 32; y < 64; ++y)
+    for (int x = 32; x < 64; ++x) {
+      withHole.setPixel(x, y, 0);
+      overGreen.setPixel(x, y, toRGB32(kGreen));
+    }
+  QCOMPARE(indexed.colorCount(), 4);
+
+  QTest::newRow("bmp 24-bit") << write("picture.bmp", encoded(picture, "bmp")) << picture << 0;
+  QTest::newRow("bmp with a palette") << write("palette.bmp", encoded(indexed, "bmp")) << picture << 0;
+  QTest::newRow("jpeg") << write("picture.jpg", encoded(picture, "jpeg")) << picture << 12;
+  QTest::newRow("png") << write("picture.png", encoded(picture, "png")) << picture << 0;
+  QTest::newRow("png with transparency") << write("hole.png", encoded(withHole, "png")) << overGreen << 0;
+  QTest::newRow("gif") << write("picture.gif", gif(indexed)) << picture << 0;
+  const int lastIndex = indexed.pixelIndex(63, 63);
+  QTest::newRow("gif with a transparent colour") << write("hole.gif", gif(indexed, lastIndex)) << overGreen << 0;
+  QTest::newRow("japanese name") << write(QStringLiteral("お絵かき.bmp"), encoded(picture, "bmp")) << picture << 0;
+  QTest::newRow("bmp named .jpg") << write("misnamed.jpg", encoded(picture, "bmp")) << picture << 0;
+
+  // The bottom row in red, then end of picture: the rest is never decoded.
+  QImage bottomRow(64, 64, QImage::Format_RGB32);
+  bottomRow.fill(toRGB32(kGreen));
+  for (int x = 0; x < 64; ++x) bottomRow.setPixel(x, 63, qRgb(255, 0, 0));
+  QTest::newRow("run-length bmp ending early")
+      << write("early.bmp", rleBmp(64, 64, {qRgb(255, 0, 0), qRgb(0, 0, 255)}, QByteArray("\x40\x00\x00\x00\x00\x01", 6)))
+      << bottomRow << 0;
+}
+
+void PictureLoaderTest::opensGoodPictures() {
+  QFETCH(QString, path);
+  QFETCH(QImage, expected);
+  QFETCH(int, tolerance);
+
+  dirtyTheHeap(expected.size());
+  const std::optional<Bitmap> loaded = loadPictureFile(path, kGreen);
+  QVERIFY(loaded.has_value());
+  QCOMPARE(QSize(loaded->width, loaded->height), expected.size());
+  QCOMPARE(loaded->pixels.size(), static_cast<std::size_t>(expected.width() * expected.height()));
+  const QImage image = asImage(*loaded);
+  for (const QPoint p : {QPoint(0, 0), QPoint(16, 16), QPoint(48, 16), QPoint(63, 0), QPoint(0, 63),
+                         QPoint(16, 48), QPoint(48, 48), QPoint(63, 63)}) {
+    const QRgb got = image.pixel(p);
+    if (!similar(got, expected.pixel(p), tolerance))
+      QFAIL(qPrintable(QString("at (%1, %2): %3, expected %4")
+                           .arg(p.x())
+                           .arg(p.y())
+                           .arg(got, 8, 16, QChar('0'))
+                           .arg(expected.pixel(p), 8, 16, QChar('0'))));
+  }
+  // The core takes every pixel as 0xFFRRGGBB.
+  for (const std::uint32_t pixel : loaded->pixels) QCOMPARE(pixel >> 24, 0xFFu);
+  if (tolerance == 0) QCOMPARE(image, expected.convertToFormat(QImage::Format_RGB32));
+}
+
+void PictureLoaderTest::refusesWhatIsNoPicture_data() {
+  QTest::addColumn<QString>("path");
+
+  QByteArray badHeader = encoded(quarters(), "bmp");
+  badHeader[28] = 7;  // bits a pixel
+  QByteArray damagedPng = encoded(busy(64, 64), "png");
+  for (qsizetype at = damagedPng.size() / 2; at < damagedPng.size() / 2 + 16; ++at) damagedPng[at] = static_cast<char>(~damagedPng[at]);
+  QVERIFY(QDir(dir_.path()).mkdir("folder.bmp"));
+  QFile unreadable(write("unreadable.bmp", encoded(quarters(), "bmp")));
+  QVERIFY(unreadable.setPermissions(QFileDevice::Permissions()));
+
+  QTest::newRow("empty file") << write("empty.bmp", {});
+  QTest::newRow("text named .bmp") << write("text.bmp", "This is no picture.\n");
+  QTest::newRow("bmp with a broken header") << write("broken.bmp", badHeader);
+  QTest::newRow("png with damaged data") << write("damaged.png", damagedPng);
+  QTest::newRow("unsupported format") << write("picture.tif", QByteArray("II*\0\x08\0\0\0", 8).append(64, '\0'));
+  QTest::newRow("folder") << dir_.filePath("folder.bmp");
+  QTest::newRow("no such file") << dir_.filePath("missing.bmp");
+  QTest::newRow("unreadable file") << unreadable.fileName();
+  // Small files whose headers claim pictures far too big: refused from the
+  // header, before anything that size is allocated. 60000 x 60000 (13 GiB as
+  // RGB32) is past Qt's own sanity limits too; 16000 x 16000 (1 GiB) is not.
+  QTest::newRow("gif claiming 60000 x 60000") << write("huge.gif", gifClaiming(60000, 60000));
+  QTest::newRow("bmp claiming 60000 x 60000")
+      << write("huge.bmp", rleBmp(60000, 60000, {qRgb(255, 0, 0)}, QByteArray("\x00\x01", 2)));
+  QTest::newRow("bmp claiming 16000 x 16000")
+      << write("big.bmp", rleBmp(16000, 16000, {qRgb(255, 0, 0)}, QByteArray("\x00\x01", 2)));
+}
+
+void PictureLoaderTest::refusesWhatIsNoPicture() {
+  QFETCH(QString, path);
+  if (QByteArray(QTest::currentDataTag()) == "unreadable file" && ::geteuid() == 0)
+    QSKIP("root reads any file");
+  QVERIFY(!loadPictureFile(path, kGreen).has_value());
+}
+
+void PictureLoaderTest::cutShortPicturesShowNothingStale_data() {
+  QTest::addColumn<QByteArray>("whole");
+  QTest::addColumn<qsizetype>("dataStart");  // where the pixel data begins
+  QTest::addColumn<int>("tolerance");
+
+  const QImage picture = busy(256, 256);
+  const QByteArray bmp24 = encoded(picture, "bmp");
+  const QByteArray bmp8 = encoded(picture.convertToFormat(QImage::Format_Indexed8), "bmp");
+  const QByteArray jpeg = encoded(picture, "jpeg");
+  QImage stripes(256, 256, QImage::Format_Indexed8);
+  stripes.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(255, 255, 255), qRgb(128, 128, 0)});
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) stripes.setPixel(x, y, static_cast<uint>((x / 8 + y / 4) % 4));
+
+  QTest::newRow("bmp 24-bit") << bmp24 << static_cast<qsizetype>(littleEndian32(bmp24, 10)) << 0;
+  QTest::newRow("bmp with a palette") << bmp8 << static_cast<qsizetype>(littleEndian32(bmp8, 10)) << 0;
+  QTest::newRow("gif") << gif(stripes) << qsizetype{6 + 7 + 12 + 10 + 1} << 0;
+  // Neighbouring rows are blended when JPEG colour is scaled up, so rows next to
+  // the cut may differ from the whole picture's.
+  QTest::newRow("jpeg") << jpeg << jpeg.indexOf("\xFF\xDA") << 48;
+}
+
+void PictureLoaderTest::cutShortPicturesShowNothingStale() {
+  QFETCH(QByteArray, whole);
+  QFETCH(qsizetype, dataStart);
+  QFETCH(int, tolerance);
+  QVERIFY(dataStart > 0 && dataStart < whole.size());
+
+  const QString path = write("whole", whole);
+  const std::optional<Bitmap> reference = loadPictureFile(path, kMagenta);
+  QVERIFY(reference.has_value());
+
+  const QString cut = write("cut", whole.left((dataStart + whole.size()) / 2));
+  dirtyTheHeap({reference->width, reference->height});
+  const std::optional<Bitmap> loaded = loadPictureFile(cut, kGreen);
+  if (!loaded) return;  // refusing is one right answer
+
+  // The other: what the file holds, and the back colour exactly where it ends.
+  QCOMPARE(QSize(loaded->width, loaded->height), QSize(reference->width, reference->height));
+  const QRgb green = toRGB32(kGreen);
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < loaded->pixels.size(); ++i) {
+    const QRgb got = loaded->pixels[i];
+    if (got == green) {
+      ++missing;
+    } else if (!similar(got, reference->pixels[i], tolerance)) {
+      QFAIL(qPrintable(QString("pixel %1 is %2: neither the picture's %3 nor the back colour")
+                           .arg(i)
+                           .arg(got, 8, 16, QChar('0'))
+                           .arg(reference->pixels[i], 8, 16, QChar('0'))));
+    }
+  }
+  QVERIFY2(missing > 0, "the missing part must show the back colour");
+}
+
+QTEST_MAIN(PictureLoaderTest)
+#include "pictureloader_test.moc"
