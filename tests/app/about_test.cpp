@@ -230,8 +230,11 @@ class AboutTest : public QObject {
   // Through the real modal path, twice: each time the window comes up centred on
   // its parent with the same title, and OK ends the modal loop.
   void openedTwiceFromTheMainWindow() {
+    // Small enough to lie well inside the screen at any scale, since a dialog is
+    // kept on the screen before it is centred.
     QWidget parent;
-    parent.setGeometry(200, 150, 640, 480);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    parent.setGeometry(screen.x() + 20, screen.y() + 20, 320, 200);
     parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
 

@@ -139,9 +139,31 @@ class MainWindowTest : public QObject {
     QTest::mouseRelease(canvas(), Qt::LeftButton, {}, QPoint(160, 340));
     QVERIFY(state().blnMODIFIED);
 
-    // What the widget shows is the canvas itself.
-    QTRY_COMPARE(canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32),
-                 wrapBitmap(window->form().canvas().Image()).copy(0, 0, 400, 400));
+    // What the widget shows is the canvas itself (sampled once per canvas pixel on
+    // a high-density screen).
+    QImage shown = canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shown.setDevicePixelRatio(1);
+    QCOMPARE(shown.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::FastTransformation),
+             wrapBitmap(window->form().canvas().Image()).copy(0, 0, 400, 400));
+  }
+
+  // Run with QT_SCALE_FACTOR=2 as well: each canvas pixel is then a 2 x 2 block of
+  // one colour on screen, never a blend of its neighbours.
+  void canvasStaysCrispOnHighDensityScreens() {
+    const qreal ratio = canvas()->devicePixelRatioF();
+    if (ratio == 1) QSKIP("a screen of normal density");
+    QCOMPARE(ratio, std::round(ratio));
+    const int k = static_cast<int>(ratio);
+    window->form().canvas().Line(10, 20, 200, 35, 0x0000FF);
+    canvas()->showChanges();
+    const QImage shown = canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), QSize(400 * k, 400 * k));
+    const QImage canvasImage = wrapBitmap(window->form().canvas().Image());
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 400; ++x)
+        for (int d = 0; d < k * k; ++d)
+          if (shown.pixel(x * k + d % k, y * k + d / k) != canvasImage.pixel(x, y))
+            QFAIL(qPrintable(QString("canvas pixel (%1, %2) is not shown as a whole block").arg(x).arg(y)));
   }
 
   // A menu shortcut's keystroke goes to its command only: one undo, one toggle.
