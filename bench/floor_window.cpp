@@ -1,6 +1,9 @@
-// The floor for whole-program measurements: a minimal Qt Widgets window of the
-// same client size, started and shown the same way as Mirvane.
+// The floors for whole-program measurements, started and shown the same way as
+// Mirvane with a client area of the same size: a blank window, or with the
+// argument "label" a window showing one line of text, which adds what any program
+// that shows text pays for its fonts.
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QWidget>
 
@@ -17,7 +20,10 @@ class Blank : public QWidget {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  Blank window;
+  const bool label = argc > 1 && QString(argv[1]) == "label";
+  Blank blank;
+  QLabel text(QStringLiteral("floor"));
+  QWidget& window = label ? static_cast<QWidget&>(text) : blank;
   window.setWindowTitle(QStringLiteral("floor"));
   window.resize(400, 400);
   QuitAfterFirstPaint::installIfAsked(&window);

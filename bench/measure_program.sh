@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Whole-program measurements under a private Xvfb, beside the floor (a minimal Qt
-# Widgets window built in bench/): time from process start to the first painted
-# frame and peak resident memory, over several runs each, interleaved; then the CPU
-# an idle Mirvane window uses over 10 s with its timer ticking.
+# Whole-program measurements under a private Xvfb, beside two floors built in
+# bench/ (a minimal Qt Widgets window, blank or showing one line of text): time
+# from process start to the first painted frame and peak resident memory, over
+# several runs each, interleaved; then the CPU an idle Mirvane window uses over
+# 10 s with its timer ticking.
 #
 #   bench/measure_program.sh [build-folder] [runs]
 set -euo pipefail
@@ -23,29 +24,37 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# One run: wall milliseconds from exec to the exit that follows the first paint,
-# and the peak resident set in KiB.
+# One run of a command: wall milliseconds from exec to the exit that follows the
+# first paint, and the peak resident set in KiB.
 run_once() {
-  MIRVANE_QUIT_AFTER_FIRST_PAINT=1 /usr/bin/time -f '%e %M' -o "$work/t" "$1" >/dev/null 2>&1
+  MIRVANE_QUIT_AFTER_FIRST_PAINT=1 /usr/bin/time -f '%e %M' -o "$work/t" "$@" >/dev/null 2>&1
   local start end
   start=$(date +%s%N)
-  MIRVANE_QUIT_AFTER_FIRST_PAINT=1 "$1" >/dev/null 2>&1
+  MIRVANE_QUIT_AFTER_FIRST_PAINT=1 "$@" >/dev/null 2>&1
   end=$(date +%s%N)
   echo "$(((end - start) / 1000000)) $(cut -d' ' -f2 "$work/t")"
 }
-for program in "$floor" "$mirvane"; do run_once "$program" >/dev/null; done  # warm the caches
-: >"$work/floor"; : >"$work/mirvane"
+names=(blank label mirvane)
+commands=("$floor" "$floor label" "$mirvane")
+for c in "${commands[@]}"; do run_once $c >/dev/null; done  # warm the caches
+for n in "${names[@]}"; do : >"$work/$n"; done
 for _ in $(seq "$runs"); do
-  run_once "$floor" >>"$work/floor"
-  run_once "$mirvane" >>"$work/mirvane"
+  for i in 0 1 2; do run_once ${commands[$i]} >>"$work/${names[$i]}"; done
 done
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-fms=$(cut -d' ' -f1 "$work/floor" | median); mms=$(cut -d' ' -f1 "$work/mirvane" | median)
-fkb=$(cut -d' ' -f2 "$work/floor" | median); mkb=$(cut -d' ' -f2 "$work/mirvane" | median)
+declare -A ms kb
+for n in "${names[@]}"; do
+  ms[$n]=$(cut -d' ' -f1 "$work/$n" | median)
+  kb[$n]=$(cut -d' ' -f2 "$work/$n" | median)
+done
 canvas_kib=$((400 * 400 * 4 / 1024))
-echo "start to first paint, median of $runs: floor ${fms} ms, mirvane ${mms} ms, ratio $(awk "BEGIN{printf \"%.2f\", $mms/$fms}") (target <= 1.30)"
-echo "peak resident, median of $runs: floor ${fkb} KiB, mirvane ${mkb} KiB, over the floor $((mkb - fkb)) KiB" \
-     "(target <= 3 canvases + 8 MiB = $((3 * canvas_kib + 8192)) KiB)"
+echo "start to first paint, median of $runs: blank floor ${ms[blank]} ms, text floor ${ms[label]} ms, mirvane ${ms[mirvane]} ms;" \
+     "ratio $(awk "BEGIN{printf \"%.2f\", ${ms[mirvane]}/${ms[blank]}}") to the blank floor," \
+     "$(awk "BEGIN{printf \"%.2f\", ${ms[mirvane]}/${ms[label]}}") to the text floor (target <= 1.30)"
+for f in blank label; do
+  echo "peak resident, median of $runs: $f floor ${kb[$f]} KiB, mirvane ${kb[mirvane]} KiB, over the floor $((kb[mirvane] - kb[$f])) KiB" \
+       "(target <= 3 canvases + 8 MiB = $((3 * canvas_kib + 8192)) KiB)"
+done
 
 # Idle: the window up, the timer ticking, nobody touching it.
 "$mirvane" >/dev/null 2>&1 &

@@ -7,6 +7,7 @@
 #include "canvaswidget.h"
 #include "dialogs.h"
 #include "firstpaint.h"
+#include "links.h"
 #include "mainwindow.h"
 
 int main(int argc, char* argv[]) {
@@ -22,6 +23,10 @@ int main(int argc, char* argv[]) {
   lock.setStaleLockTime(0);
   if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) return 0;
 
+  // The window's own start-up sets this font too; setting it before any widget
+  // exists measures and draws the menus once, in their final font, not twice.
+  substituteJapaneseFont();
+  QApplication::setFont(QFont(kUiFontFamily, kUiFontPoints));
   QtDialogs dialogs;
   MainWindow window(dialogs);
   QuitAfterFirstPaint::installIfAsked(window.canvasWidget());

@@ -118,7 +118,7 @@ std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColo
 
   QBuffer device(&bytes);
   device.open(QIODevice::ReadOnly);
-  QImageReader::setAllocationLimit(kMaxMegabytes);
+  QImageReader::setAllocationLimit(kMaxMegabytes);  // for the whole program; Qt 6.4 starts at 128
   QImageReader reader(&device);  // the format comes from the content, not the name
   const QSize size = reader.size();
   if (size.isEmpty() || qint64{size.width()} * size.height() > kMaxPixels || cutShort(bytes, size))
