@@ -1,0 +1,221 @@
+// The main window's dialog commands, offscreen, with the dialogs answered from a
+// script and pictures read by the real loader: File > Open, the brush colour and
+// the Help menu.
+#include <unistd.h>
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "fake_dialogs.h"
+#include "links.h"
+#include "mainwindow.h"
+#include "picture_files.h"
+
+namespace {
+
+QImage solid(int w, int h, QRgb colour) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(colour);
+  return image;
+}
+
+}  // namespace
+
+// Receives the addresses handed to the desktop.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
+
+class CommandsTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir;
+  FakeDialogs* dialogs = nullptr;
+  MainWindow* window = nullptr;
+
+  const modMIR& state() const { return window->form().state(); }
+  QAction* action(const char* name) const { return window->findChild<QAction*>(name); }
+  QString write(const QString& name, const QByteArray& bytes) {
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(name));
+    return file.fileName();
+  }
+
+  // Everything an open may change, to compare before and after.
+  struct Snapshot {
+    std::vector<std::uint32_t> canvas, slot0, slot1;
+    bool bufsel, modified;
+    std::string lastFile;
+    bool operator==(const Snapshot&) const = default;
+  };
+  Snapshot snapshot() const {
+    const frmMAIN& f = window->form();
+    return {f.canvas().Image().pixels, f.picIMGBUF(0).pixels, f.picIMGBUF(1).pixels, state().blnBUFSEL,
+            state().blnMODIFIED, state().strLASTFILE};
+  }
+  void open(const QString& path) {
+    dialogs->files = {path};
+    action("mnuFILEOPEN")->trigger();
+  }
+
+ private slots:
+  void init() {
+    QVERIFY(dir.isValid());
+    dialogs = new FakeDialogs;
+    window = new MainWindow(*dialogs);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+  }
+  void cleanup() {
+    delete window;
+    delete dialogs;
+  }
+
+  void firstOpenStartsInTheProgramsFolderWithTheBitmapFilter() {
+    action("mnuFILEOPEN")->trigger();  // cancelled
+    QCOMPARE(dialogs->openCalls.size(), std::size_t{1});
+    const FakeDialogs::OpenCall& call = dialogs->openCalls[0];
+    QCOMPARE(call.folder, QCoreApplication::applicationDirPath());
+    QCOMPARE(call.selected, 0);
+    // The rows read as their descriptions; their patterns, after them, are matched
+    // in any letter case, and "*.*" means every file.
+    QCOMPARE(call.filters, QStringList({"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp) (*.bmp)", "GIF(*.gif) (*.gif)", "JPEG(*.jpg) (*.jpg)",
+                                        "すべてのﾌｧｲﾙ(*.*) (*)"}));
+    QVERIFY(window->isEnabled());
+  }
+
+  void openSucceedsFailsAndIsCancelled() {
+    const Snapshot start = snapshot();
+    action("mnuFILEOPEN")->trigger();  // Cancel
+    QCOMPARE(snapshot(), start);
+
+    const QString picture = write(QStringLiteral("赤い絵.bmp"), encoded(solid(50, 40, qRgb(255, 0, 0)), "bmp"));
+    open(picture);
+    QVERIFY(dialogs->warned.isEmpty());
+    const Canvas& canvas = window->form().canvas();
+    QCOMPARE(canvas.pixel(0, 0), qRgb(255, 0, 0));
+    QCOMPARE(canvas.pixel(49, 39), qRgb(255, 0, 0));
+    QCOMPARE(canvas.pixel(50, 39), toRGB32(Canvas::kWhite));  // the back colour beside it
+    QCOMPARE(canvas.pixel(399, 399), toRGB32(Canvas::kWhite));
+    QCOMPARE(window->form().picIMGBUF(1).pixels, canvas.Image().pixels);
+    QVERIFY(state().blnBUFSEL);
+    QVERIFY(!state().blnMODIFIED);
+    QCOMPARE(QString::fromStdString(state().strLASTFILE), picture);  // Unicode end to end
+    QVERIFY(window->isEnabled());
+
+    const Snapshot opened = snapshot();
+    open(write("broken.bmp", "BM no picture"));
+    QCOMPARE(dialogs->warned, QStringList{"Mirvane|ファイルが開けません"});
+    QCOMPARE(snapshot(), opened);
+    QVERIFY(window->isEnabled());
+    // The next dialog still starts from the last file that opened.
+    action("mnuFILEOPEN")->trigger();
+    QCOMPARE(dialogs->openCalls.back().folder, dir.path());
+  }
+
+  void filterFollowsTheLastFilesEnding() {
+    const QByteArray bmp = encoded(solid(4, 4, qRgb(0, 0, 255)), "bmp");  // read by content
+    const std::pair<const char*, int> cases[] = {
+        {"a.gif", 1}, {"b.GIF", 1}, {"c.jpg", 2}, {"d.jpeg", 0}, {"e.bmp", 0}, {"f.Jpg", 2}};
+    for (const auto& [name, selected] : cases) {
+      open(write(name, bmp));
+      dialogs->files = {QString()};  // Cancel the next one
+      action("mnuFILEOPEN")->trigger();
+      QVERIFY2(dialogs->openCalls.back().selected == selected, name);
+      QCOMPARE(dialogs->openCalls.back().folder, dir.path());
+    }
+  }
+
+  void openThenUndoThenUndo() {
+    const std::vector<std::uint32_t> before = window->form().canvas().Image().pixels;
+    open(write("blue.bmp", encoded(solid(30, 30, qRgb(0, 0, 255)), "bmp")));
+    const std::vector<std::uint32_t> opened = window->form().canvas().Image().pixels;
+    action("mnuEDITUNDO")->trigger();
+    QCOMPARE(window->form().canvas().Image().pixels, before);
+    QVERIFY(state().blnMODIFIED);
+    action("mnuEDITUNDO")->trigger();
+    QCOMPARE(window->form().canvas().Image().pixels, opened);
+  }
+
+  // A picture larger than the window is kept whole, in the canvas and the slots.
+  void largePictureIsKeptWhole() {
+    open(write("large.bmp", encoded(solid(900, 700, qRgb(0, 128, 0)), "bmp")));
+    const Canvas& canvas = window->form().canvas();
+    QCOMPARE(canvas.ScaleWidth(), 400);
+    QCOMPARE(canvas.Image().width, 900);
+    QCOMPARE(canvas.pixel(899, 699), qRgb(0, 128, 0));
+    QCOMPARE(window->form().picIMGBUF(1).width, 900);
+  }
+
+  void badPicturesChangeNothing_data() {
+    QTest::addColumn<QString>("path");
+    QVERIFY(QDir(dir.path()).mkpath("a folder.bmp"));
+    QByteArray badHeader = encoded(solid(8, 8, qRgb(1, 2, 3)), "bmp");
+    badHeader[28] = 7;  // bits a pixel
+    QByteArray cut = encoded(solid(64, 64, qRgb(9, 9, 9)), "jpeg");
+    cut.truncate(cut.size() / 2);
+    QTest::newRow("empty file") << write("empty.bmp", {});
+    QTest::newRow("text named .bmp") << write("text.bmp", "no picture at all\n");
+    QTest::newRow("corrupted header") << write("header.bmp", badHeader);
+    QTest::newRow("directory") << dir.filePath("a folder.bmp");
+    QTest::newRow("no such file") << dir.filePath("missing.gif");
+    QTest::newRow("no read permission") << write("locked.bmp", encoded(solid(8, 8, qRgb(1, 2, 3)), "bmp"));
+    QTest::newRow("gif claiming 60000 x 60000") << write("huge.gif", gifClaiming(60000, 60000));
+    QTest::newRow("bmp claiming 60000 x 60000")
+        << write("huge.bmp", rleBmp(60000, 60000, {qRgb(255, 0, 0)}, QByteArray("\x00\x01", 2)));
+    QTest::newRow("truncated jpeg") << write("cut.jpg", cut);
+  }
+  void badPicturesChangeNothing() {
+    QFETCH(QString, path);
+    if (path.endsWith("locked.bmp")) {
+      if (::geteuid() == 0) QSKIP("root reads any file");
+      QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    }
+    open(write("good.bmp", encoded(solid(8, 8, qRgb(7, 7, 7)), "bmp")));
+    QTest::mouseClick(window->centralWidget(), Qt::LeftButton, {}, QPoint(200, 200));  // modified
+    const Snapshot before = snapshot();
+    open(path);
+    QCOMPARE(dialogs->warned, QStringList{"Mirvane|ファイルが開けません"});
+    QCOMPARE(snapshot(), before);
+  }
+
+  void colourDialogOkCancelAndCustomColours() {
+    const QColor green(0, 200, 0), orange(255, 128, 0);
+    dialogs->colours = {QColor(255, 0, 0)};
+    dialogs->editCustom = [&](std::array<QColor, 16>& custom) { custom[3] = green; };
+    action("mnuLINECOL")->trigger();
+    QCOMPARE(state().lngCOLOR, 0x0000FF);  // 0x00BBGGRR
+    for (const QColor& c : dialogs->customShown[0]) QCOMPARE(c, QColor(Qt::white));
+    QCOMPARE(state().lngCUSTCOL[3], 0x00C800);
+
+    dialogs->editCustom = [&](std::array<QColor, 16>& custom) { custom[15] = orange; };
+    action("mnuLINECOL")->trigger();  // Cancel: the colour stays, the custom colours are kept
+    QCOMPARE(state().lngCOLOR, 0x0000FF);
+    QCOMPARE(dialogs->customShown[1][3], green);
+    QCOMPARE(state().lngCUSTCOL[15], 0x0080FF);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Mirvane - 5 : 5"));
+  }
+
+  void helpMenuOpensTheManualAndTheAboutWindow() {
+    UrlCatcher catcher;
+    for (const char* scheme : {"file", "http", "https"}) QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    action("mnuHELPDOC")->trigger();
+    for (const char* scheme : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
+    QCOMPARE(catcher.urls, QList<QUrl>{linkAddress(Link::Manual)});
+    action("mnuHELPVER")->trigger();
+    QCOMPARE(dialogs->abouts, 1);
+  }
+};
+
+QTEST_MAIN(CommandsTest)
+#include "commands_test.moc"

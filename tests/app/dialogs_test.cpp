@@ -1,0 +1,144 @@
+// The real dialogs, offscreen, each answered by a short repeating timer that waits
+// for the modal dialog to appear and then acts on it as a user would.
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+
+#include "dialogs.h"
+
+namespace {
+
+// Runs act on the next modal dialog as soon as it is shown.
+void whenModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      act(modal);
+    }
+  });
+  timer->start();
+}
+
+}  // namespace
+
+class DialogsTest : public QObject {
+  Q_OBJECT
+
+  QtDialogs dialogs;
+  QWidget owner;
+
+ private slots:
+  void initTestCase() {
+    owner.resize(300, 200);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+  }
+
+  // Enter on the question answers No, the default; Yes must be chosen.
+  void questionDefaultsToNo() {
+    QString seen;
+    whenModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      QVERIFY(box);
+      seen = box->windowTitle() + "|" + box->text();
+      QCOMPARE(box->icon(), QMessageBox::Question);
+      QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+      QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+      QCOMPARE(box->parentWidget(), &owner);
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    QCOMPARE(dialogs.ask(&owner, "Mirvane", "終了 - よろしいですか?"), Dialogs::Answer::No);
+    QCOMPARE(seen, QStringLiteral("Mirvane|終了 - よろしいですか?"));
+
+    whenModal([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
+    QCOMPARE(dialogs.ask(&owner, "Mirvane", "全消去 - よろしいですか?"), Dialogs::Answer::Yes);
+  }
+
+  void warningHasTheWarningIconAndOk() {
+    bool seen = false;
+    whenModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      QVERIFY(box);
+      QCOMPARE(box->icon(), QMessageBox::Warning);
+      QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+      seen = true;
+      box->button(QMessageBox::Ok)->click();
+    });
+    dialogs.warn(&owner, "Mirvane", "ファイルが開けません");
+    QVERIFY(seen);
+  }
+
+  // The rows read as their descriptions, the chosen row is preselected, the
+  // dialog starts in the given folder, and a typed name need not exist.
+  void openDialogShowsItsRowsAndReturnsTheTypedName() {
+    QTemporaryDir dir;
+    const QStringList rows = {"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp) (*.bmp)", "GIF(*.gif) (*.gif)", "JPEG(*.jpg) (*.jpg)",
+                              "すべてのﾌｧｲﾙ(*.*) (*)"};
+    QStringList shown;
+    QString selected, folder;
+    Qt::WindowModality modality = Qt::NonModal;
+    whenModal([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      QVERIFY(dialog);
+      auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+      QVERIFY(types);
+      for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+      selected = types->currentText();
+      folder = dialog->directory().absolutePath();
+      modality = dialog->windowModality();
+      dialog->findChild<QLineEdit*>("fileNameEdit")->setText("まだない.gif");
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const auto file = dialogs.openFile(&owner, dir.path(), rows, 1);
+    QCOMPARE(shown, QStringList({"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "GIF(*.gif)", "JPEG(*.jpg)", "すべてのﾌｧｲﾙ(*.*)"}));
+    QCOMPARE(selected, QStringLiteral("GIF(*.gif)"));
+    QCOMPARE(folder, QDir(dir.path()).absolutePath());
+    QCOMPARE(modality, Qt::WindowModal);
+    QVERIFY(file.has_value());
+    QCOMPARE(*file, QDir(dir.path()).filePath("まだない.gif"));
+
+    whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    QVERIFY(!dialogs.openFile(&owner, dir.path(), rows, 0).has_value());
+  }
+
+  // The custom colours go in before the dialog opens and come back after it,
+  // whether it ends with OK or Cancel.
+  void colourDialogCarriesTheCustomColours() {
+    std::array<QColor, 16> custom;
+    custom.fill(Qt::white);
+    custom[0] = QColor(10, 20, 30);
+    QColor initial;
+    whenModal([&](QWidget* w) {
+      auto* dialog = qobject_cast<QColorDialog*>(w);
+      QVERIFY(dialog);
+      QVERIFY(dialog->testOption(QColorDialog::DontUseNativeDialog));
+      initial = dialog->currentColor();
+      QCOMPARE(QColorDialog::customColor(0), QColor(10, 20, 30));
+      QColorDialog::setCustomColor(5, QColor(1, 2, 3));  // as the user's "add" does
+      dialog->setCurrentColor(QColor(200, 100, 50));
+      dialog->accept();
+    });
+    const auto chosen = dialogs.chooseColour(&owner, QColor(0, 0, 255), custom);
+    QCOMPARE(initial, QColor(0, 0, 255));
+    QCOMPARE(chosen, std::optional<QColor>(QColor(200, 100, 50)));
+    QCOMPARE(custom[5], QColor(1, 2, 3));
+    QCOMPARE(custom[0], QColor(10, 20, 30));
+
+    custom[5] = Qt::white;
+    whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    QVERIFY(!dialogs.chooseColour(&owner, QColor(0, 0, 255), custom).has_value());
+    QCOMPARE(custom[5], QColor(Qt::white));
+  }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "dialogs_test.moc"
