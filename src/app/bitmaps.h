@@ -12,6 +12,12 @@ inline QImage wrapBitmap(const Bitmap& b) {
                 static_cast<qsizetype>(b.width) * 4, QImage::Format_RGB32);
 }
 
+// The same over writable memory: drawing or decoding into it writes the bitmap.
+inline QImage wrapBitmap(Bitmap& b) {
+  return QImage(reinterpret_cast<uchar*>(b.pixels.data()), b.width, b.height, static_cast<qsizetype>(b.width) * 4,
+                QImage::Format_RGB32);
+}
+
 // A copy of any QImage as a core bitmap.
 inline Bitmap toBitmap(const QImage& image) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);

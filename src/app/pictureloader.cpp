@@ -1,3 +1,5 @@
+// Opening a picture file for the canvas, safely: nothing hostile or broken in the
+// file reaches the canvas as stale memory, and nothing too big is decoded.
 #include "pictureloader.h"
 
 #include <QBuffer>
@@ -5,6 +7,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <cstdlib>
+
+#include "bitmaps.h"
 
 namespace {
 
@@ -77,13 +81,6 @@ Bitmap blank(QSize size, std::int32_t backColor) {
   return Bitmap{size.width(), size.height(), std::vector<std::uint32_t>(count, toRGB32(backColor))};
 }
 
-// A QImage over the bitmap's own pixels, so that decoding or drawing into it
-// writes straight into the bitmap.
-QImage imageOver(Bitmap& bitmap) {
-  return QImage(reinterpret_cast<uchar*>(bitmap.pixels.data()), bitmap.width, bitmap.height,
-                static_cast<qsizetype>(bitmap.width) * 4, QImage::Format_RGB32);
-}
-
 // A picture the decoder produced in its own format, drawn over the back colour.
 // Pixels it never decoded are made transparent first, so they come out in the
 // back colour too.
@@ -100,7 +97,7 @@ Bitmap overBackColour(QImage image, std::int32_t backColor) {
     image.setColorTable(colours);
   }
   Bitmap picture = blank(image.size(), backColor);
-  QImage canvas = imageOver(picture);
+  QImage canvas = wrapBitmap(picture);
   QPainter painter(&canvas);
   painter.drawImage(0, 0, image);
   return picture;
@@ -134,7 +131,7 @@ std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColo
   QImage target;
   if (format == QImage::Format_RGB32) {
     picture = blank(size, backColor);
-    target = imageOver(picture);
+    target = wrapBitmap(picture);
   } else if (format != QImage::Format_Invalid) {
     target = QImage(size, format);
     target.fill(format == QImage::Format_Indexed8 ? kSpareIndex : 0u);
