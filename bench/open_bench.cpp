@@ -1,7 +1,8 @@
-// Opening a 4000 x 3000 JPEG with loadPictureFile, beside Qt's reader decoding the
+// Opening a 4000 x 3000 JPEG with loadPictureFile, and with the whole File > Open
+// command (load, put on the canvas, snapshot), beside Qt's reader decoding the
 // same file into an image of its own: the floor, since the decoding is the same
-// work. The last line of the report gives the ratio of the two median (or only)
-// real times; the aim is within 1.3x.
+// work. The last lines of the report give the ratios of the median (or only) real
+// times to the floor's; the aim is within 1.3x.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include <random>
 #include <string>
 
+#include "fake_platform.h"
+#include "frmMAIN.h"
 #include "pictureloader.h"
 
 namespace {
@@ -52,6 +55,25 @@ void OpenJpeg_loadPictureFile(benchmark::State& state) {
   }
 }
 
+// File > Open as the user meets it, the dialog answered with the picture. The
+// first open grows the canvas and a slot; the timed ones reuse their memory.
+void OpenJpeg_FileOpenCommand(benchmark::State& state) {
+  FakePlatform platform;
+  platform.loader = [](const std::string& path) { return loadPictureFile(QString::fromStdString(path), 0xFFFFFF); };
+  frmMAIN form(platform, Bitmap{});
+  form.Form_Load();
+  form.Form_Resize(frmMAIN::kDesignWidth, frmMAIN::kDesignHeight);
+  for (int i = 0; i < 2; ++i) {
+    platform.chosenFiles = {jpegPath.toStdString()};
+    form.mnuFILEOPEN_Click();
+  }
+  for (auto _ : state) {
+    platform.chosenFiles = {jpegPath.toStdString()};
+    form.mnuFILEOPEN_Click();
+  }
+  if (!platform.messages.empty() || form.canvas().Image().width != kWidth) state.SkipWithError("the open failed");
+}
+
 void OpenJpeg_QImageReaderAlone(benchmark::State& state) {
   for (auto _ : state) {
     QImageReader reader(jpegPath);
@@ -66,6 +88,7 @@ void OpenJpeg_QImageReaderAlone(benchmark::State& state) {
 
 BENCHMARK(OpenJpeg_QImageReaderAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OpenJpeg_loadPictureFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OpenJpeg_FileOpenCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The console report, and at the end loadPictureFile's time over the floor's.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -81,10 +104,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto open = realTimes_.find("OpenJpeg_loadPictureFile");
     const auto floor = realTimes_.find("OpenJpeg_QImageReaderAlone");
-    if (open != realTimes_.end() && floor != realTimes_.end())
-      std::printf("loadPictureFile / QImageReader alone: %.2fx\n", open->second / floor->second);
+    if (floor == realTimes_.end()) return;
+    for (const char* name : {"OpenJpeg_loadPictureFile", "OpenJpeg_FileOpenCommand"})
+      if (const auto open = realTimes_.find(name); open != realTimes_.end())
+        std::printf("%s / QImageReader alone: %.2fx\n", name, open->second / floor->second);
   }
 
  private:

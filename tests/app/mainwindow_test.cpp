@@ -2,38 +2,13 @@
 // events, the timer, and the canvas's pixels read back.
 #include <QAction>
 #include <QMenuBar>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include "bitmaps.h"
 #include "canvaswidget.h"
 #include "fake_dialogs.h"
+#include "fake_platform.h"
 #include "mainwindow.h"
-
-namespace {
-
-// A platform that does nothing, for replaying events on a bare core.
-struct NullPlatform : Platform {
-  void setCaption(const std::string&) override {}
-  void setTimer(bool, int) override {}
-  void setChecked(MenuItem, bool) override {}
-  void setFont(const std::string&, int) override {}
-  void setBusy(bool) override {}
-  void setInputEnabled(bool) override {}
-  SizeF windowSize() override { return {}; }
-  SizeF screenSize() override { return {}; }
-  void moveWindow(float, float) override {}
-  std::string appPath() override { return {}; }
-  void unload() override {}
-  int MsgBox(const std::string&, int, const std::string&) override { return vbNo; }
-  std::optional<std::string> GetOpenFileName(const OpenFileRequest&) override { return {}; }
-  std::optional<Bitmap> LoadPicture(const std::string&) override { return {}; }
-  void ChooseColor(CHOOSECOLOR&, std::array<std::int32_t, 16>&) override {}
-  void showAbout() override {}
-  void openLink(Link) override {}
-};
-
-}  // namespace
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -121,8 +96,8 @@ class MainWindowTest : public QObject {
   // Real presses and moves, real timer ticks: the pixels are those that the core
   // alone predicts for the same events, once the pen has come to rest.
   void strokeLeavesThePredictedPixels() {
-    NullPlatform null;
-    frmMAIN replay(null, window->form().canvas().Image());
+    FakePlatform platform;
+    frmMAIN replay(platform, window->form().canvas().Image());
     replay.Form_Load();
     replay.Form_Resize(400, 400);
     replay.mnuLINEd_Click();
