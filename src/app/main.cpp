@@ -1,8 +1,10 @@
 // Mirvane: one copy per user session, then the drawing window.
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTranslator>
 
 #include "canvaswidget.h"
 #include "dialogs.h"
@@ -22,6 +24,12 @@ int main(int argc, char* argv[]) {
   QLockFile lock(QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath("mirvane.lock"));
   lock.setStaleLockTime(0);
   if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) return 0;
+
+  // The program speaks Japanese whatever the system's language, and so do the
+  // buttons and texts that Qt's own dialogs bring.
+  QTranslator qtTexts;
+  if (qtTexts.load(QLocale(QLocale::Japanese), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTexts);
 
   // The window's own start-up sets this font too; setting it before any widget
   // exists measures and draws the menus once, in their final font, not twice.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSessionManager>
 
 #include "bitmaps.h"
 #include "canvaswidget.h"
@@ -45,6 +46,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
   createHelpMenu();
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &MainWindow::tick);
+  connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::endOfSession);
 
   // The client area below the menu bar is as large as the start picture.
   resize(frmMAIN::kDesignWidth, frmMAIN::kDesignHeight + menuBar()->sizeHint().height());
@@ -122,6 +124,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   int cancel = 0;
   form_.Form_QueryUnload(cancel);
   if (cancel != 0) event->ignore();
+}
+
+// The desktop session is ending: a changed canvas is asked about as at any close,
+// and No keeps the session from ending.
+void MainWindow::endOfSession(QSessionManager& manager) {
+  if (!manager.allowsInteraction()) return;
+  int cancel = 0;
+  form_.Form_QueryUnload(cancel);
+  manager.release();
+  if (cancel != 0) manager.cancel();
 }
 
 // ---- Platform ---------------------------------------------------------------------

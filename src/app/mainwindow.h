@@ -13,6 +13,7 @@ class CanvasWidget;
 class Dialogs;
 class QAction;
 class QMenu;
+class QSessionManager;
 
 class MainWindow : public QMainWindow, public Platform {
   Q_OBJECT
@@ -37,6 +38,7 @@ class MainWindow : public QMainWindow, public Platform {
   QAction* addCheckItem(QMenu* menu, MenuItem item, const char* name, const QString& caption,
                         void (frmMAIN::*handler)(), const QKeySequence& shortcut = {});
   void tick();
+  void endOfSession(QSessionManager& manager);
 
   // Platform
   void setCaption(const std::string& text) override;

@@ -19,6 +19,13 @@ class MainWindowTest : public QObject {
   CanvasWidget* canvas() const { return window->canvasWidget(); }
   const modMIR& state() const { return window->form().state(); }
 
+  // Every character of a caption has a glyph in the font it is shown in,
+  // half-width katakana included.
+  static void assertDrawable(const QFontMetrics& metrics, const QString& caption) {
+    for (const QChar c : caption)
+      if (!metrics.inFont(c)) QFAIL(qPrintable(QString("no glyph for %1 in %2").arg(c).arg(caption)));
+  }
+
  private slots:
   void init() {
     dialogs = new FakeDialogs;
@@ -89,7 +96,9 @@ class MainWindowTest : public QObject {
         QCOMPARE(items[i]->isCheckable(), want.checkable);
         QCOMPARE(items[i]->isChecked(), want.checked);
         QCOMPARE(items[i]->isSeparator(), QString(want.name) == "mnuLINEsp");
+        assertDrawable(menu->fontMetrics(), want.caption);
       }
+      assertDrawable(window->menuBar()->fontMetrics(), menus[m][0].caption);
     }
   }
 
