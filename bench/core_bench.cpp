@@ -89,16 +89,16 @@ void TimerTick(benchmark::State& state) {
   form.Form_Load();
   form.Form_Resize(frmMAIN::kDesignWidth, frmMAIN::kDesignHeight);
   (form.*kBrushMenu[brush])();
-  for (int i = 0; i < 3; ++i) form.Form_KeyDown(vbKeyLeft, 0);  // drag 6 to 9
+  for (int i = 0; i < 3; ++i) form.Form_KeyDown(kKeyLeft, 0);  // drag 6 to 9
   // Press five pixels left of the orbit's start and pull to the right: one tick at
   // the start-up five steps leaves the pen there heading along +x. Then the target
   // goes beside it.
-  form.Form_MouseDown(vbLeftButton, 0, kPenX - 5, kPenY);
-  form.Form_MouseMove(vbLeftButton, 0, kPenX + 100, kPenY);
+  form.Form_MouseDown(kLeftButton, 0, kPenX - 5, kPenY);
+  form.Form_MouseMove(kLeftButton, 0, kPenX + 100, kPenY);
   form.tmrCALL_Timer();
-  form.Form_MouseMove(vbLeftButton, 0, kPenX, kPenY + kOrbitRadius);
+  form.Form_MouseMove(kLeftButton, 0, kPenX, kPenY + kOrbitRadius);
   form.Form_KeyPress('9');                                      // 90 steps
-  for (int i = 0; i < 10; ++i) form.Form_KeyDown(vbKeyUp, 0);  // 100 steps
+  for (int i = 0; i < 10; ++i) form.Form_KeyDown(kKeyUp, 0);  // 100 steps
   const modMIR& m = form.state();
   if (m.lngSTEPS != 100 || m.sngDRAG != kOrbitDrag || m.lngBRUSH != brush || m.sngPX != kPenX ||
       m.sngPY != kPenY) {
@@ -129,7 +129,7 @@ void Snapshot(benchmark::State& state, void (*op)(frmMAIN&)) {
   form.Form_Resize(w, h);
   // Two snapshots bring both slots to the canvas's size, so that the timed ones
   // reuse their memory as every snapshot after a window's first does.
-  for (int i = 0; i < 2; ++i) form.Form_MouseUp(vbLeftButton, 0, 0, 0);
+  for (int i = 0; i < 2; ++i) form.Form_MouseUp(kLeftButton, 0, 0, 0);
   const Bitmap& image = form.canvas().Image();
   const std::size_t bytes = image.pixels.size() * sizeof(std::uint32_t);
   std::vector<unsigned char> copy(bytes);
@@ -164,7 +164,7 @@ void SnapshotSizes(benchmark::internal::Benchmark* b) {
 }
 
 // A left release takes the snapshot; Edit > Undo puts the other slot back.
-BENCHMARK_CAPTURE(Snapshot, SaveImgBuf, [](frmMAIN& f) { f.Form_MouseUp(vbLeftButton, 0, 0, 0); })
+BENCHMARK_CAPTURE(Snapshot, SaveImgBuf, [](frmMAIN& f) { f.Form_MouseUp(kLeftButton, 0, 0, 0); })
     ->Apply(SnapshotSizes);
 BENCHMARK_CAPTURE(Snapshot, UndoImgBuf, [](frmMAIN& f) { f.mnuEDITUNDO_Click(); })->Apply(SnapshotSizes);
 

@@ -15,31 +15,31 @@ namespace {
 int buttonCode(Qt::MouseButton button) {
   switch (button) {
     case Qt::LeftButton:
-      return vbLeftButton;
+      return kLeftButton;
     case Qt::RightButton:
-      return vbRightButton;
+      return kRightButton;
     case Qt::MiddleButton:
-      return vbMiddleButton;
+      return kMiddleButton;
     default:
       return 0;
   }
 }
 
 int buttonsCode(Qt::MouseButtons buttons) {
-  return (buttons & Qt::LeftButton ? vbLeftButton : 0) | (buttons & Qt::RightButton ? vbRightButton : 0) |
-         (buttons & Qt::MiddleButton ? vbMiddleButton : 0);
+  return (buttons & Qt::LeftButton ? kLeftButton : 0) | (buttons & Qt::RightButton ? kRightButton : 0) |
+         (buttons & Qt::MiddleButton ? kMiddleButton : 0);
 }
 
 int keyCode(int qtKey) {
   switch (qtKey) {
     case Qt::Key_Left:
-      return vbKeyLeft;
+      return kKeyLeft;
     case Qt::Key_Up:
-      return vbKeyUp;
+      return kKeyUp;
     case Qt::Key_Right:
-      return vbKeyRight;
+      return kKeyRight;
     case Qt::Key_Down:
-      return vbKeyDown;
+      return kKeyDown;
     default:
       return 0;
   }
@@ -77,7 +77,6 @@ void CanvasWidget::paintEvent(QPaintEvent* event) {
 
 void CanvasWidget::resizeEvent(QResizeEvent*) {
   form_.Form_Resize(width(), height());
-  form_.canvas().takeDirty();  // Qt repaints what a resize exposes by itself
 }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {

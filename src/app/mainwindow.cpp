@@ -182,10 +182,10 @@ void MainWindow::unload() { close(); }
 
 int MainWindow::MsgBox(const std::string& prompt, int style, const std::string& title) {
   const QString text = QString::fromStdString(prompt), caption = QString::fromStdString(title);
-  if (style == vbYesNoQuestionNoDefault)
-    return dialogs_.ask(this, caption, text) == Dialogs::Answer::Yes ? vbYes : vbNo;
+  if (style == kStyleYesNoQuestion)
+    return dialogs_.ask(this, caption, text) == Dialogs::Answer::Yes ? kAnswerYes : kAnswerNo;
   dialogs_.warn(this, caption, text);
-  return vbOK;
+  return kAnswerOk;
 }
 
 std::optional<std::string> MainWindow::GetOpenFileName(const OpenFileRequest& request) {

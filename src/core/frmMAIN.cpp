@@ -69,7 +69,7 @@ void frmMAIN::InitWnd() {
 
 void frmMAIN::Form_QueryUnload(int& Cancel) {
   if (!m_.blnMODIFIED) return;
-  if (platform_.MsgBox("終了 - よろしいですか?", vbYesNoQuestionNoDefault, kTitle) == vbNo) Cancel = 1;
+  if (platform_.MsgBox("終了 - よろしいですか?", kStyleYesNoQuestion, kTitle) == kAnswerNo) Cancel = 1;
 }
 
 void frmMAIN::mnuFILEEXIT_Click() { platform_.unload(); }
@@ -101,7 +101,7 @@ void frmMAIN::UndoImgBuf() {
 // Clear all paints the whole persistent canvas, not only the visible part, so
 // that no cleared stroke comes back when the window is enlarged.
 void frmMAIN::mnuEDITCLR_Click() {
-  if (platform_.MsgBox("全消去 - よろしいですか?", vbYesNoQuestionNoDefault, kTitle) != vbYes) return;
+  if (platform_.MsgBox("全消去 - よろしいですか?", kStyleYesNoQuestion, kTitle) != kAnswerYes) return;
   platform_.setBusy(true);
   canvas_.clear();
   SaveImgBuf();
@@ -112,7 +112,7 @@ void frmMAIN::mnuEDITCLR_Click() {
 // ---- Pointer and timer ---------------------------------------------------------
 
 void frmMAIN::Form_MouseDown(int Button, int /*Shift*/, float X, float Y) {
-  if (Button == vbLeftButton) {
+  if (Button == kLeftButton) {
     if (Checked(MenuItem::mnuEDITERS)) {
       eraserBox(X, Y);
       m_.blnERASE = true;
@@ -127,7 +127,7 @@ void frmMAIN::Form_MouseDown(int Button, int /*Shift*/, float X, float Y) {
       m_.blnDRAW = true;
     }
     m_.blnMODIFIED = true;
-  } else if (Button == vbRightButton) {
+  } else if (Button == kRightButton) {
     setTimerEnabled(false);
     WndCaption();
   }
@@ -144,7 +144,7 @@ void frmMAIN::Form_MouseMove(int /*Button*/, int /*Shift*/, float X, float Y) {
 // Every left release takes a snapshot, whether or not a stroke was in progress;
 // the release of any button ends a pause.
 void frmMAIN::Form_MouseUp(int Button, int /*Shift*/, float /*X*/, float /*Y*/) {
-  if (Button == vbLeftButton) {
+  if (Button == kLeftButton) {
     platform_.setBusy(true);
     m_.blnDRAW = false;
     m_.blnERASE = false;
@@ -176,16 +176,16 @@ void frmMAIN::setTimerEnabled(bool enabled) {
 
 void frmMAIN::Form_KeyDown(int KeyCode, int /*Shift*/) {
   bool changed = false;
-  if (KeyCode == vbKeyUp && m_.lngSTEPS < 100) {
+  if (KeyCode == kKeyUp && m_.lngSTEPS < 100) {
     ++m_.lngSTEPS;
     changed = true;
-  } else if (KeyCode == vbKeyDown && m_.lngSTEPS > 1) {
+  } else if (KeyCode == kKeyDown && m_.lngSTEPS > 1) {
     --m_.lngSTEPS;
     changed = true;
-  } else if (KeyCode == vbKeyLeft && m_.sngDRAG < 10) {
+  } else if (KeyCode == kKeyLeft && m_.sngDRAG < 10) {
     m_.sngDRAG = sng(double{m_.sngDRAG} + 1);
     changed = true;
-  } else if (KeyCode == vbKeyRight && m_.sngDRAG > 1) {
+  } else if (KeyCode == kKeyRight && m_.sngDRAG > 1) {
     m_.sngDRAG = sng(double{m_.sngDRAG} - 1);
     changed = true;
   }
@@ -253,7 +253,7 @@ void frmMAIN::mnuFILEOPEN_Click() {
       m_.blnMODIFIED = false;
       m_.strLASTFILE = file;
     } else {
-      platform_.MsgBox("ファイルが開けません", vbOKWarning, kTitle);
+      platform_.MsgBox("ファイルが開けません", kStyleOkWarning, kTitle);
     }
     platform_.setBusy(false);
   }

@@ -12,10 +12,10 @@
 #include "platform.h"
 
 // Mouse buttons and key codes as the handlers receive them.
-inline constexpr int vbLeftButton = 1;
-inline constexpr int vbRightButton = 2;
-inline constexpr int vbMiddleButton = 4;
-inline constexpr int vbKeyLeft = 37, vbKeyUp = 38, vbKeyRight = 39, vbKeyDown = 40;
+inline constexpr int kLeftButton = 1;
+inline constexpr int kRightButton = 2;
+inline constexpr int kMiddleButton = 4;
+inline constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 inline constexpr int kKeyCtrlZ = 26, kKeyEscape = 27;
 
 struct TimerState {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// The colour dialog's record, kept between uses. Only the fields that the program
-// sets or reads survive the move away from the original dialog API.
+// The colour dialog's record, kept between uses: its size and flags, set before
+// each use, and the colour it starts from and returns.
 struct CHOOSECOLOR {
   std::int32_t lStructSize = 0;
   std::int32_t rgbResult = 0;  // 0x00BBGGRR

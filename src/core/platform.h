@@ -12,11 +12,11 @@
 #include "modMIR.h"
 
 // Message box styles and answers, as the handlers pass and test them.
-inline constexpr int vbYesNoQuestionNoDefault = 292;  // Yes/No, question icon, No default
-inline constexpr int vbOKWarning = 48;                // OK, warning icon
-inline constexpr int vbOK = 1;
-inline constexpr int vbYes = 6;
-inline constexpr int vbNo = 7;
+inline constexpr int kStyleYesNoQuestion = 292;  // Yes/No, question icon, No default
+inline constexpr int kStyleOkWarning = 48;      // OK, warning icon
+inline constexpr int kAnswerOk = 1;
+inline constexpr int kAnswerYes = 6;
+inline constexpr int kAnswerNo = 7;
 
 // The menu items that carry a check mark.
 enum class MenuItem { mnuEDITERS, mnuLINEa, mnuLINEb, mnuLINEC, mnuLINEd };

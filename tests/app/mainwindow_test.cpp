@@ -110,8 +110,8 @@ class MainWindowTest : public QObject {
     replay.Form_Load();
     replay.Form_Resize(400, 400);
     replay.mnuLINEd_Click();
-    replay.Form_MouseDown(vbLeftButton, 0, 100, 300);
-    replay.Form_MouseMove(vbLeftButton, 0, 160, 340);
+    replay.Form_MouseDown(kLeftButton, 0, 100, 300);
+    replay.Form_MouseMove(kLeftButton, 0, 160, 340);
     for (int i = 0; i < 40; ++i) replay.tmrCALL_Timer();
     const std::vector<std::uint32_t> predicted = replay.canvas().Image().pixels;
     QVERIFY(predicted != window->form().canvas().Image().pixels);

@@ -62,7 +62,7 @@ struct FakePlatform : Platform {
 
   int MsgBox(const std::string& prompt, int style, const std::string& title) override {
     messages.push_back(prompt + "|" + std::to_string(style) + "|" + title);
-    if (answers.empty()) return vbNo;
+    if (answers.empty()) return kAnswerNo;
     const int a = answers.front();
     answers.pop_front();
     return a;

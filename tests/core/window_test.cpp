@@ -28,10 +28,10 @@ struct Window : testing::Test {
 
   // A draw stroke: press, move the target, let the pen chase it, release.
   void stroke(float x0, float y0, float x1, float y1, int ticks = 20) {
-    form.Form_MouseDown(vbLeftButton, 0, x0, y0);
-    form.Form_MouseMove(vbLeftButton, 0, x1, y1);
+    form.Form_MouseDown(kLeftButton, 0, x0, y0);
+    form.Form_MouseMove(kLeftButton, 0, x1, y1);
     for (int i = 0; i < ticks; ++i) form.tmrCALL_Timer();
-    form.Form_MouseUp(vbLeftButton, 0, x1, y1);
+    form.Form_MouseUp(kLeftButton, 0, x1, y1);
   }
   int checkedCount() const {
     int n = 0;
@@ -123,7 +123,7 @@ TEST_F(Window, UndoTogglesBetweenTheLastTwoCanvases) {
   check("6 stroke C", {&PAC, &PA, &PAC, false});
   form.mnuEDITUNDO_Click();
   check("7 undo", {&PAC, &PA, &PA, true});
-  platform.answers = {vbYes};
+  platform.answers = {kAnswerYes};
   form.mnuEDITCLR_Click();
   const std::vector<std::uint32_t> blank(PA.size(), toRGB32(Canvas::kWhite));
   check("8 clear all", {&blank, &PA, &blank, false});
@@ -144,16 +144,16 @@ TEST_F(Window, UndoBeforeAnyStrokeShowsTheEmptySlotThenTheStartPicture) {
 }
 
 TEST_F(Window, UndoIsRefusedOnlyWhileThePenDraws) {
-  form.Form_MouseDown(vbLeftButton, 0, 50, 50);
+  form.Form_MouseDown(kLeftButton, 0, 50, 50);
   const int busy = platform.busyOn;
   form.mnuEDITUNDO_Click();
   form.Form_KeyPress(kKeyCtrlZ);
   EXPECT_EQ(platform.busyOn, busy);
   EXPECT_FALSE(m().blnBUFSEL);
-  form.Form_MouseUp(vbLeftButton, 0, 50, 50);
+  form.Form_MouseUp(kLeftButton, 0, 50, 50);
 
   form.mnuEDITERS_Click();
-  form.Form_MouseDown(vbLeftButton, 0, 50, 50);  // an eraser stroke does not block it
+  form.Form_MouseDown(kLeftButton, 0, 50, 50);  // an eraser stroke does not block it
   form.mnuEDITUNDO_Click();
   EXPECT_EQ(platform.busyOn, busy + 2);  // the release's snapshot and the undo
 }
@@ -162,7 +162,7 @@ TEST_F(Window, ClearAllAskedNoChangesNothing) {
   stroke(50, 50, 80, 60);
   const auto before = canvas().pixels;
   const bool bufsel = m().blnBUFSEL;
-  platform.answers = {vbNo};
+  platform.answers = {kAnswerNo};
   form.mnuEDITCLR_Click();
   EXPECT_EQ(platform.messages.back(), "全消去 - よろしいですか?|292|Mirvane");
   EXPECT_EQ(canvas().pixels, before);
@@ -175,7 +175,7 @@ TEST_F(Window, ClearAllAskedNoChangesNothing) {
 TEST_F(Window, ClearAllReachesBeyondTheVisibleArea) {
   stroke(300, 300, 350, 320);
   form.Form_Resize(200, 200);
-  platform.answers = {vbYes};
+  platform.answers = {kAnswerYes};
   form.mnuEDITCLR_Click();
   form.Form_Resize(500, 500);
   EXPECT_EQ(picture(form.canvas(), 0, 0, 500, 500).find('X'), std::string::npos);
@@ -203,23 +203,23 @@ TEST_F(Window, ResizeKeepsCanvasAndSlots) {
 TEST_F(Window, TickRunsTheStepsReadAtItsStartAndOnlyWhileDrawing) {
   form.tmrCALL_Timer();  // no stroke: nothing moves
   EXPECT_EQ(m().sngPX, 0.0f);
-  form.Form_MouseDown(vbLeftButton, 0, 100, 100);
-  form.Form_MouseMove(vbLeftButton, 0, 200, 100);
+  form.Form_MouseDown(kLeftButton, 0, 100, 100);
+  form.Form_MouseMove(kLeftButton, 0, 200, 100);
   form.tmrCALL_Timer();
   EXPECT_EQ(m().sngPX, 105.0f);
   form.Form_KeyPress('9');  // 90 steps from the next tick
   form.tmrCALL_Timer();
   EXPECT_EQ(m().sngPX, 195.0f);
-  form.Form_MouseDown(vbRightButton, 0, 200, 100);  // paused: ticks do nothing
+  form.Form_MouseDown(kRightButton, 0, 200, 100);  // paused: ticks do nothing
   form.tmrCALL_Timer();
   EXPECT_EQ(m().sngPX, 195.0f);
 }
 
 TEST_F(Window, PressWithoutMovingDrawsNothingButCountsAsAChange) {
   const auto before = canvas().pixels;
-  form.Form_MouseDown(vbLeftButton, 0, 60, 60);
+  form.Form_MouseDown(kLeftButton, 0, 60, 60);
   for (int i = 0; i < 5; ++i) form.tmrCALL_Timer();
-  form.Form_MouseUp(vbLeftButton, 0, 60, 60);
+  form.Form_MouseUp(kLeftButton, 0, 60, 60);
   EXPECT_EQ(canvas().pixels, before);
   EXPECT_TRUE(m().blnMODIFIED);
   EXPECT_TRUE(m().blnBUFSEL);
@@ -229,12 +229,12 @@ TEST_F(Window, PressWithoutMovingDrawsNothingButCountsAsAChange) {
 TEST_F(Window, EraserPaintsFiveByFiveBoxesAtPressAndMoves) {
   form.mnuEDITERS_Click();
   EXPECT_TRUE(platform.checks[MenuItem::mnuEDITERS]);
-  platform.answers = {vbYes};
+  platform.answers = {kAnswerYes};
   Canvas& c = form.canvas();
   c.fillBox(0, 0, 20, 10, 0);
-  form.Form_MouseDown(vbLeftButton, 0, 4, 4);
-  form.Form_MouseDown(vbRightButton, 0, 4, 4);  // erasing goes on while paused
-  form.Form_MouseMove(vbLeftButton | vbRightButton, 0, 14.5f, 5);
+  form.Form_MouseDown(kLeftButton, 0, 4, 4);
+  form.Form_MouseDown(kRightButton, 0, 4, 4);  // erasing goes on while paused
+  form.Form_MouseMove(kLeftButton | kRightButton, 0, 14.5f, 5);
   EXPECT_EQ(picture(c, 0, 0, 21, 11),
             "XXXXXXXXXXXXXXXXXXXXX\n"
             "XXXXXXXXXXXXXXXXXXXXX\n"
@@ -251,21 +251,21 @@ TEST_F(Window, EraserPaintsFiveByFiveBoxesAtPressAndMoves) {
   EXPECT_FALSE(m().blnDRAW);
   EXPECT_TRUE(m().blnMODIFIED);
   form.mnuEDITERS_Click();  // toggling mid-stroke does not change the stroke
-  form.Form_MouseMove(vbLeftButton, 0, 18, 8);
+  form.Form_MouseMove(kLeftButton, 0, 18, 8);
   EXPECT_EQ(c.pixel(18, 8), toRGB32(Canvas::kWhite));
-  form.Form_MouseUp(vbLeftButton, 0, 18, 8);
+  form.Form_MouseUp(kLeftButton, 0, 18, 8);
   form.Form_MouseMove(0, 0, 2, 8);
   EXPECT_NE(c.pixel(2, 8), toRGB32(Canvas::kWhite));
 }
 
 TEST_F(Window, ButtonsPauseAndResume) {
-  form.Form_MouseDown(vbRightButton, 0, 5, 5);
+  form.Form_MouseDown(kRightButton, 0, 5, 5);
   EXPECT_EQ(form.Caption(), "Mirvane - 5 : 5 - PAUSE");
   EXPECT_FALSE(platform.timerEnabled);
   EXPECT_FALSE(m().blnMODIFIED);
-  form.Form_MouseDown(vbMiddleButton, 0, 5, 5);  // does nothing
+  form.Form_MouseDown(kMiddleButton, 0, 5, 5);  // does nothing
   EXPECT_FALSE(form.tmrCALL().Enabled);
-  form.Form_MouseUp(vbMiddleButton, 0, 5, 5);  // any release resumes
+  form.Form_MouseUp(kMiddleButton, 0, 5, 5);  // any release resumes
   EXPECT_EQ(form.Caption(), "Mirvane - 5 : 5");
   EXPECT_TRUE(platform.timerEnabled);
   EXPECT_FALSE(m().blnBUFSEL);  // only a left release takes a snapshot
@@ -274,16 +274,16 @@ TEST_F(Window, ButtonsPauseAndResume) {
 TEST_F(Window, EscPausesOnlyADrawStroke) {
   form.Form_KeyPress(kKeyEscape);
   EXPECT_TRUE(form.tmrCALL().Enabled);
-  form.Form_MouseDown(vbLeftButton, 0, 5, 5);
+  form.Form_MouseDown(kLeftButton, 0, 5, 5);
   form.Form_KeyPress(kKeyEscape);
   EXPECT_EQ(form.Caption(), "Mirvane - 5 : 5 - PAUSE");
   form.Form_KeyPress(kKeyEscape);
   EXPECT_EQ(form.Caption(), "Mirvane - 5 : 5");
   form.Form_KeyPress(kKeyEscape);
-  form.Form_MouseUp(vbLeftButton, 0, 5, 5);  // the release resumes
+  form.Form_MouseUp(kLeftButton, 0, 5, 5);  // the release resumes
   EXPECT_EQ(form.Caption(), "Mirvane - 5 : 5");
   form.mnuEDITERS_Click();
-  form.Form_MouseDown(vbLeftButton, 0, 5, 5);
+  form.Form_MouseDown(kLeftButton, 0, 5, 5);
   form.Form_KeyPress(kKeyEscape);  // an eraser stroke is not paused
   EXPECT_TRUE(form.tmrCALL().Enabled);
 }
@@ -294,16 +294,16 @@ TEST_F(Window, ArrowsStepWithinBoundsAndRewriteTheTitleOnlyOnChange) {
     int presses;
     const char* caption;
   } cases[] = {
-      {vbKeyUp, 200, "Mirvane - 100 : 5"}, {vbKeyDown, 1, "Mirvane - 99 : 5"}, {vbKeyDown, 200, "Mirvane - 1 : 5"},
-      {vbKeyLeft, 20, "Mirvane - 1 : 1"},  {vbKeyRight, 20, "Mirvane - 1 : 10"}, {vbKeyRight, 1, "Mirvane - 1 : 10"},
+      {kKeyUp, 200, "Mirvane - 100 : 5"}, {kKeyDown, 1, "Mirvane - 99 : 5"}, {kKeyDown, 200, "Mirvane - 1 : 5"},
+      {kKeyLeft, 20, "Mirvane - 1 : 1"},  {kKeyRight, 20, "Mirvane - 1 : 10"}, {kKeyRight, 1, "Mirvane - 1 : 10"},
   };
   for (const Case& c : cases) {
     for (int i = 0; i < c.presses; ++i) form.Form_KeyDown(c.key, 0);
     EXPECT_EQ(form.Caption(), c.caption);
   }
   const int writes = platform.captionWrites;
-  form.Form_KeyDown(vbKeyDown, 0);   // at 1 step
-  form.Form_KeyDown(vbKeyRight, 0);  // at drag 1
+  form.Form_KeyDown(kKeyDown, 0);   // at 1 step
+  form.Form_KeyDown(kKeyRight, 0);  // at drag 1
   form.Form_KeyDown(65, 0);          // any other key
   EXPECT_EQ(platform.captionWrites, writes);
 }
@@ -326,10 +326,10 @@ TEST_F(Window, QuitAsksOnlyAfterAChange) {
   EXPECT_EQ(cancel, 0);
   EXPECT_TRUE(platform.messages.empty());
 
-  form.Form_MouseDown(vbLeftButton, 0, 5, 5);
-  form.Form_MouseUp(vbLeftButton, 0, 5, 5);
+  form.Form_MouseDown(kLeftButton, 0, 5, 5);
+  form.Form_MouseUp(kLeftButton, 0, 5, 5);
   const auto pixels = canvas().pixels;
-  platform.answers = {vbNo, vbYes};
+  platform.answers = {kAnswerNo, kAnswerYes};
   form.Form_QueryUnload(cancel);
   EXPECT_EQ(cancel, 1);
   EXPECT_EQ(platform.messages.back(), "終了 - よろしいですか?|292|Mirvane");
@@ -339,7 +339,7 @@ TEST_F(Window, QuitAsksOnlyAfterAChange) {
   form.Form_QueryUnload(cancel);
   EXPECT_EQ(cancel, 0);
 
-  platform.answers = {vbYes};
+  platform.answers = {kAnswerYes};
   form.mnuEDITCLR_Click();  // a cleared canvas closes without asking
   const auto asked = platform.messages.size();
   form.Form_QueryUnload(cancel);
