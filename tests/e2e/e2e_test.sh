@@ -53,20 +53,28 @@ xdotool windowfocus --sync "$wid" 2>/dev/null
 title=$(xdotool getwindowname "$wid")
 [ "$title" = "Mirvane - 5 : 5" ] && ok "title at start" || fail "title at start: '$title'"
 
-# Draw: press, move away, hold while the pen chases, release.
+# Draw: press, move away, and hold while the pen chases; then release.
 import -window "$wid" "$work/before.png"
 xdotool mousemove --window "$wid" 120 330 mousedown 1
 sleep 0.2
 xdotool mousemove --window "$wid" 260 380
-sleep 1.5
+# Pixels that changed inside the box the pen travels through, and in the whole
+# window; the pen needs about 1.5 s to get there, longer on a busy machine.
+changed() { compare -metric AE $1 "$work/before.png" "$work/after.png" null: 2>&1 | cut -d' ' -f1; }
+inside=0
+for _ in $(seq 40); do
+  sleep 0.25
+  import -window "$wid" "$work/after.png"
+  inside=$(changed "-crop 170x80+110+315")
+  [ "$inside" -ge 120 ] 2>/dev/null && break
+done
 xdotool mouseup 1
 sleep 0.3
 import -window "$wid" "$work/after.png"
-# Pixels that changed inside the box the pen travelled through, and outside it.
-inside=$(compare -metric AE -crop 170x80+110+315 "$work/before.png" "$work/after.png" null: 2>&1)
-whole=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1)
-if [ "${inside%% *}" -ge 100 ] 2>/dev/null; then ok "the stroke shows ($inside pixels changed)"; else fail "the stroke shows: '$inside'"; fi
-[ "${whole%% *}" = "${inside%% *}" ] && ok "nothing changed outside the stroke" || fail "changes outside the stroke: $whole vs $inside"
+inside=$(changed "-crop 170x80+110+315")
+whole=$(changed "")
+if [ "$inside" -ge 120 ] 2>/dev/null; then ok "the stroke shows ($inside pixels changed)"; else fail "the stroke shows: '$inside'"; fi
+[ "$whole" = "$inside" ] && ok "nothing changed outside the stroke" || fail "changes outside the stroke: $whole vs $inside"
 
 # A second copy ends at once with status 0; the first keeps running.
 "$mirvane" >>"$work/mirvane.log" 2>&1 &
