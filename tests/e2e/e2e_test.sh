@@ -16,8 +16,10 @@ ok() { echo "ok: $1"; passed=$((passed + 1)); }
 fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
 
 # A private X server on a free display, and a private runtime folder for the lock.
+# -noreset: the server must not restart, refusing connections, when its last
+# client goes, as the first copy does when it is killed.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
@@ -96,7 +98,7 @@ kill -9 "$first"
 wait "$first" 2>/dev/null
 start
 wid=$(window_of "$started")
-[ -n "$wid" ] && ok "a new start after kill -9" || fail "a new start after kill -9"
+[ -n "$wid" ] && ok "a new start after kill -9" || { fail "a new start after kill -9"; cat "$work/mirvane.log"; }
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
