@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "fonts.h"
 #include "links.h"
 
 namespace {
@@ -59,7 +60,6 @@ AboutWindow::AboutWindow(QWidget* parent, std::function<void(Link)> openLink)
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       openLink_(std::move(openLink)) {
-  substituteJapaneseFont();
   setWindowTitle(QStringLiteral("Mirvane のﾊﾞｰｼﾞｮﾝ情報"));
   setFixedSize(px(4260), px(1695));
   setSizeGripEnabled(false);
@@ -85,7 +85,7 @@ AboutWindow::AboutWindow(QWidget* parent, std::function<void(Link)> openLink)
   ok->setAutoDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-  const QFont font(QString::fromUtf8(kUiFontFamily), kUiFontPoints);
+  const QFont font = uiFont();
   setFont(font);
   for (QWidget* child : findChildren<QWidget*>()) child->setFont(font);
   for (QLabel* link : {mail, home}) {

@@ -79,22 +79,22 @@ void CanvasWidget::resizeEvent(QResizeEvent*) {
   form_.Form_Resize(width(), height());
 }
 
-void CanvasWidget::mousePressEvent(QMouseEvent* event) {
-  const QPointF p = event->position();
-  form_.Form_MouseDown(buttonCode(event->button()), 0, static_cast<float>(p.x()), static_cast<float>(p.y()));
+void CanvasWidget::forward(MouseHandler handler, int button, const QMouseEvent& event) {
+  const QPointF p = event.position();
+  (form_.*handler)(button, 0, static_cast<float>(p.x()), static_cast<float>(p.y()));
   showChanges();
+}
+
+void CanvasWidget::mousePressEvent(QMouseEvent* event) {
+  forward(&frmMAIN::Form_MouseDown, buttonCode(event->button()), *event);
 }
 
 void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
-  const QPointF p = event->position();
-  form_.Form_MouseMove(buttonsCode(event->buttons()), 0, static_cast<float>(p.x()), static_cast<float>(p.y()));
-  showChanges();
+  forward(&frmMAIN::Form_MouseMove, buttonsCode(event->buttons()), *event);
 }
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
-  const QPointF p = event->position();
-  form_.Form_MouseUp(buttonCode(event->button()), 0, static_cast<float>(p.x()), static_cast<float>(p.y()));
-  showChanges();
+  forward(&frmMAIN::Form_MouseUp, buttonCode(event->button()), *event);
 }
 
 // Menu shortcuts (Ctrl+Z, Ctrl+A) are taken by their actions before this runs, so

@@ -23,5 +23,9 @@ class CanvasWidget : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  using MouseHandler = void (frmMAIN::*)(int Button, int Shift, float X, float Y);
+  // Hands the pointer's position to a mouse handler, then repaints what it changed.
+  void forward(MouseHandler handler, int button, const QMouseEvent& event);
+
   frmMAIN& form_;
 };

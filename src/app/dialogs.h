@@ -15,7 +15,7 @@ class QWidget;
 
 class Dialogs {
  public:
-  enum class Answer { Yes, No, Ok };
+  enum class Answer { Yes, No };
 
   virtual ~Dialogs() = default;
   // A yes/no question with No as the default button.

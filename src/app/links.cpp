@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFont>
 
 namespace {
 
@@ -64,11 +63,4 @@ QString aboutMailText() { return QStringLiteral(MIRVANE_MAIL) + "  " + kReleaseM
 QString homePageText() {
   const QUrl address = linkAddress(Link::HomePage);
   return address.isLocalFile() ? QDir::toNativeSeparators(address.toLocalFile()) : address.toString();
-}
-
-void substituteJapaneseFont() {
-  // Adds only the names not yet listed, so repeated calls change nothing.
-  QFont::insertSubstitutions(QString::fromUtf8(kUiFontFamily),
-                             {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
-                              QStringLiteral("Noto Sans CJK JP")});
 }

@@ -34,11 +34,3 @@ QString aboutMailText();
 // The home page as the About window shows it: a local file as its path, a web
 // address as it stands.
 QString homePageText();
-
-// Lets the family our windows ask for, "ＭＳ Ｐゴシック", be drawn with an
-// installed Japanese gothic. Safe to call any number of times.
-void substituteJapaneseFont();
-
-// The family and point size of every window's text.
-inline constexpr const char* kUiFontFamily = "ＭＳ Ｐゴシック";
-inline constexpr int kUiFontPoints = 9;

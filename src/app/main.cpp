@@ -9,7 +9,7 @@
 #include "canvaswidget.h"
 #include "dialogs.h"
 #include "firstpaint.h"
-#include "links.h"
+#include "fonts.h"
 #include "mainwindow.h"
 
 int main(int argc, char* argv[]) {
@@ -33,8 +33,7 @@ int main(int argc, char* argv[]) {
 
   // The window's own start-up sets this font too; setting it before any widget
   // exists measures and draws the menus once, in their final font, not twice.
-  substituteJapaneseFont();
-  QApplication::setFont(QFont(kUiFontFamily, kUiFontPoints));
+  QApplication::setFont(uiFont());
   QtDialogs dialogs;
   MainWindow window(dialogs);
   QuitAfterFirstPaint::installIfAsked(window.canvasWidget());

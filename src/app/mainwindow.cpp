@@ -12,6 +12,7 @@
 #include "bitmaps.h"
 #include "canvaswidget.h"
 #include "dialogs.h"
+#include "fonts.h"
 #include "links.h"
 #include "pictureloader.h"
 
@@ -151,8 +152,9 @@ void MainWindow::setTimer(bool enabled, int intervalMs) {
 void MainWindow::setChecked(MenuItem item, bool checked) { checkItems_.at(item)->setChecked(checked); }
 
 void MainWindow::setFont(const std::string& family, int points) {
-  substituteJapaneseFont();
-  QApplication::setFont(QFont(QString::fromStdString(family), points));
+  const QString name = QString::fromStdString(family);
+  substituteJapaneseFont(name);
+  QApplication::setFont(QFont(name, points));
 }
 
 void MainWindow::setBusy(bool busy) {

@@ -10,8 +10,6 @@
 namespace {
 
 constexpr const char* kTitle = "Mirvane";
-constexpr const char* kFontName = "ＭＳ Ｐゴシック";
-constexpr int kFontSize = 9;
 constexpr int kTickMs = 50;
 
 float sng(double v) { return static_cast<float>(v); }

@@ -28,6 +28,9 @@ class frmMAIN {
   // The window as designed: a 400 x 400 client area showing the start picture.
   static constexpr int kDesignWidth = 400;
   static constexpr int kDesignHeight = 400;
+  // The font of the window and its controls, as start-up asks the platform for it.
+  static constexpr const char* kFontName = "ＭＳ Ｐゴシック";
+  static constexpr int kFontSize = 9;
 
   frmMAIN(Platform& platform, const Bitmap& startPicture);
 

@@ -14,6 +14,7 @@
 
 #include "aboutwindow.h"
 #include "dialogs.h"
+#include "fonts.h"
 #include "links.h"
 
 Q_DECLARE_METATYPE(Link)
@@ -121,8 +122,8 @@ class AboutTest : public QObject {
   }
 
   void fonts() {
-    substituteJapaneseFont();
-    substituteJapaneseFont();
+    uiFont();
+    uiFont();
     const QStringList substitutes = QFont::substitutes(QStringLiteral("ＭＳ Ｐゴシック"));
     // Qt keeps the names in lower case.
     QCOMPARE(substitutes.first().toLower(), QStringLiteral("ipapgothic"));
