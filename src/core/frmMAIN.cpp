@@ -242,20 +242,24 @@ void frmMAIN::mnuFILEOPEN_Click() {
                      {"すべてのﾌｧｲﾙ(*.*)", "*.*"}};
   request.filterIndex = filterIndexFor(m_.strLASTFILE);
   request.initialDir = m_.strLASTFILE.empty() ? platform_.appPath() : m_.strLASTFILE;
-  if (const auto chosen = platform_.GetOpenFileName(request)) {
-    platform_.setBusy(true);
-    const std::string file = chosen->substr(0, chosen->find('\0'));
-    if (const auto picture = platform_.LoadPicture(file)) {
-      canvas_.setPicture(*picture);
-      SaveImgBuf();
-      m_.blnMODIFIED = false;
-      m_.strLASTFILE = file;
-    } else {
-      platform_.MsgBox("ファイルが開けません", kStyleOkWarning, kTitle);
-    }
-    platform_.setBusy(false);
-  }
+  if (const auto chosen = platform_.GetOpenFileName(request)) openPicture(chosen->substr(0, chosen->find('\0')));
   platform_.setInputEnabled(true);
+}
+
+// A picture that cannot be read changes nothing but the message; one that can
+// becomes the canvas, is kept in a snapshot (so undo brings back the canvas
+// before it) and counts as unchanged.
+void frmMAIN::openPicture(const std::string& file) {
+  platform_.setBusy(true);
+  if (const auto picture = platform_.LoadPicture(file)) {
+    canvas_.setPicture(*picture);
+    SaveImgBuf();
+    m_.blnMODIFIED = false;
+    m_.strLASTFILE = file;
+  } else {
+    platform_.MsgBox("ファイルが開けません", kStyleOkWarning, kTitle);
+  }
+  platform_.setBusy(false);
 }
 
 // The dialog shows the current colour and the run's custom colours; Cancel leaves

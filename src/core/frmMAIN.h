@@ -59,6 +59,9 @@ class frmMAIN {
   void mnuHELPDOC_Click();
   void mnuHELPVER_Click();
 
+  // Opens a picture file as the canvas, as File > Open does once a file is chosen.
+  void openPicture(const std::string& file);
+
   // What the window shows.
   const modMIR& state() const { return m_; }
   Canvas& canvas() { return canvas_; }
