@@ -114,6 +114,11 @@ QAction* MainWindow::addCheckItem(QMenu* menu, MenuItem item, const char* name, 
   return action;
 }
 
+void MainWindow::openPictureFile(const QString& path) {
+  form_.openPicture(path.toStdString());
+  canvas_->showChanges();
+}
+
 void MainWindow::tick() {
   form_.tmrCALL_Timer();
   canvas_->showChanges();

@@ -23,6 +23,8 @@ class MainWindow : public QMainWindow, public Platform {
 
   frmMAIN& form() { return form_; }
   CanvasWidget* canvasWidget() const { return canvas_; }
+  // Opens a picture file as the canvas, as File > Open does once a file is chosen.
+  void openPictureFile(const QString& path);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -37,6 +37,9 @@ class Canvas {
   // The back colour, 0x00BBGGRR: white, the caption-text colour of the standard
   // system scheme.
   static constexpr std::int32_t kWhite = 0xFFFFFF;
+  // The memory budget of the canvas, in pixels (256 MiB as RGB32): the persistent
+  // bitmap never grows past it, and a picture that would make it do so is refused.
+  static constexpr std::int64_t kMaxPixels = std::int64_t{64} << 20;
 
   explicit Canvas(std::int32_t backColor = kWhite);
 
@@ -48,6 +51,9 @@ class Canvas {
   int ScaleHeight() const { return clientHeight_; }
   std::int32_t BackColor() const { return backColor_; }
 
+  // The size of the persistent bitmap, which may be larger than the client area.
+  int width() const { return bitmap_.width; }
+  int height() const { return bitmap_.height; }
   // The whole persistent bitmap, which may be larger than the client area.
   const Bitmap& Image() const { return bitmap_; }
 
