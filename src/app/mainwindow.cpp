@@ -119,6 +119,17 @@ void MainWindow::openPictureFile(const QString& path) {
   canvas_->showChanges();
 }
 
+void MainWindow::bringToFront() {
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    modal->raise();
+    modal->activateWindow();
+  }
+}
+
 void MainWindow::tick() {
   form_.tmrCALL_Timer();
   canvas_->showChanges();

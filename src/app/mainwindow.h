@@ -25,6 +25,9 @@ class MainWindow : public QMainWindow, public Platform {
   CanvasWidget* canvasWidget() const { return canvas_; }
   // Opens a picture file as the canvas, as File > Open does once a file is chosen.
   void openPictureFile(const QString& path);
+  // A later start asks for the window: it comes back from the task bar and to the
+  // front, and with it any dialog the user still has to answer.
+  void bringToFront();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
