@@ -2,6 +2,7 @@
 #include "singleinstance.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <signal.h>
@@ -19,14 +20,19 @@ bool isPrivate(const QString& folder) {
 }
 
 // QLockFile takes over the lock of a holder that has died, except where it cannot
-// remove the file (a read-only folder); then it reports the lock as held. So a
-// held lock counts only while its holder runs, judged as Qt judges it: the process
-// is alive and runs the program that the lock names.
-bool holderRuns(const QLockFile& lock) {
+// remove the file (a read-only folder), where the lock names this very process (an
+// earlier process had the same number, as in a fresh container), or where it holds
+// no holder at all (a copy died before writing it). So a held lock counts only
+// while its holder runs, judged as Qt judges it: the process is alive and runs the
+// program that the lock names.
+bool holderRuns(const QLockFile& lock, const QString& path) {
   qint64 pid = 0;
   QString hostName, appName;
-  if (!lock.getLockInfo(&pid, &hostName, &appName)) return false;
-  if (pid <= 0 || pid == QCoreApplication::applicationPid() || kill(static_cast<pid_t>(pid), 0) != 0) return false;
+  if (!lock.getLockInfo(&pid, &hostName, &appName) || pid <= 0) {
+    // Either another copy is writing it this instant, or one died doing so.
+    return qAbs(QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime())) < 5;
+  }
+  if (pid == QCoreApplication::applicationPid() || kill(static_cast<pid_t>(pid), 0) != 0) return false;
   const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
   return program.isEmpty() || QFileInfo(program).fileName() == appName;
 }
@@ -47,14 +53,17 @@ QString privateFolder() {
 
 SingleInstance::SingleInstance() : folder_(privateFolder()) {
   if (folder_.isEmpty()) return;
-  lock_.emplace(folder_ + QStringLiteral("/mirvane.lock"));
+  const QString path = folder_ + QStringLiteral("/mirvane.lock");
+  lock_.emplace(path);
   lock_->setStaleLockTime(0);  // never stale by age: a copy may run for weeks
   if (lock_->tryLock(0))
     role_ = Role::First;
-  else if (lock_->error() == QLockFile::LockFailedError && holderRuns(*lock_))
+  else if (lock_->error() == QLockFile::LockFailedError && holderRuns(*lock_, path))
     role_ = Role::Later;
+  else if (lock_->error() == QLockFile::LockFailedError && lock_->removeStaleLockFile() && lock_->tryLock(0))
+    role_ = Role::First;
   // Otherwise the lock could not be made, or a dead copy's lock could not be
-  // removed: this copy runs all the same, since nothing else runs.
+  // removed: this copy runs all the same, since no other runs.
 }
 
 QString SingleInstance::socketPath() const {
