@@ -25,8 +25,25 @@ void useJapaneseLocale() {
   QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
 }
 
+namespace {
+
+// Qt's Japanese texts have the file dialog's type names ("Folder", "%1 File")
+// under the dialog's own name, not under the one that Qt 6 looks them up by.
+class QtTexts : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+    const QString text = QTranslator::translate(context, source, disambiguation, n);
+    if (text.isEmpty() && qstrcmp(context, "QAbstractFileIconProvider") == 0)
+      return QTranslator::translate("QFileDialog", source, nullptr, n);
+    return text;
+  }
+};
+
+}  // namespace
+
 void installJapaneseTranslations() {
-  auto* texts = new QTranslator(QCoreApplication::instance());
+  auto* texts = new QtTexts(QCoreApplication::instance());
   if (texts->load(QLocale(QLocale::Japanese), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(texts);
 }
