@@ -142,6 +142,15 @@ unshare -m sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && exe
 started=$!
 pids+=("$started")
 check "a start beside a dead copy's lock in a read-only folder runs" '[ -n "$(window_of "$started")" ]'
+# The same, when another program runs under the dead copy's process number by now.
+kill -9 "$started"
+wait "$started" 2>/dev/null
+printf '%s\nmirvane\n%s\n' "${pids[0]}" "$(hostname)" >"$XDG_RUNTIME_DIR/mirvane.lock"
+unshare -m sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && exec "$2"' - \
+  "$XDG_RUNTIME_DIR" "$mirvane" >>"$work/mirvane.log" 2>&1 &
+started=$!
+pids+=("$started")
+check "and when another program has the dead copy's number by now" '[ -n "$(window_of "$started")" ]'
 
 # 7. No runtime folder: the lock goes to a private folder of the user's under the
 # temporary folder, never into the current folder, so copies started from
