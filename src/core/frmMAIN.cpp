@@ -7,6 +7,7 @@
 
 #include "caption.h"
 #include "chase.h"
+#include "single.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ const std::string kAskQuit = "終了 - よろしいですか?";
 const std::string kAskClear = "全消去 - よろしいですか?";
 const std::string kCannotOpen = "ファイルが開けません";
 constexpr int kTickMs = 50;
-
-float sng(double v) { return static_cast<float>(v); }
 
 // The hourglass while a command works on the whole canvas, and the arrow again
 // however the command ends.
