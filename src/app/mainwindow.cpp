@@ -21,8 +21,8 @@ namespace {
 
 Bitmap startPicture() { return toBitmap(rawImage(QStringLiteral(":/start.raw"))); }
 
-QColor fromBgr(std::int32_t bgr) { return QColor(bgr & 0xFF, bgr >> 8 & 0xFF, bgr >> 16 & 0xFF); }
-std::int32_t toBgr(const QColor& c) { return c.red() | c.green() << 8 | c.blue() << 16; }
+QColor fromBgr(std::int32_t bgr) { return QColor::fromRgb(toRGB32(bgr)); }
+std::int32_t toBgr(const QColor& c) { return toBGR(c.rgb()); }
 
 // A filter row for the file dialog. Its patterns follow in a trailing "(...)" that
 // the dialog matches in any letter case but does not show. "*.*" means every file,
@@ -55,6 +55,10 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
   form_.Form_Load();
   canvas_->setFocus();
 }
+
+// The canvas widget forwards to the window's behaviour, a member that is gone
+// before QWidget would delete its children; the widget goes first.
+MainWindow::~MainWindow() { delete canvas_; }
 
 void MainWindow::createFileMenu() {
   QMenu* menu = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
