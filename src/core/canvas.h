@@ -30,8 +30,9 @@ class Canvas {
   // bitmap never grows past it, and a picture that would make it do so is refused.
   // The canvas and the two snapshot slots share their tiles, so they hold at
   // most three such bitmaps (768 MiB), and that only while a stroke has written
-  // every tile after two snapshots that differ everywhere; opening a picture adds
-  // the decoded picture for a moment, 1 GiB at the very most.
+  // every tile after two snapshots that differ everywhere. Opening a picture adds
+  // the decoded picture and the new canvas made from it for a moment: 1.25 GiB
+  // at the very most, and two of the picture's size above a window at rest.
   static constexpr std::int64_t kMaxPixels = std::int64_t{64} << 20;
 
   explicit Canvas(std::int32_t backColor = kWhite);
