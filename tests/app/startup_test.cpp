@@ -146,6 +146,23 @@ class StartupTest : public QObject {
     QTRY_COMPARE(requests.size(), 1);
   }
 
+  // The running copy takes the lock first and listens only once its window is
+  // being made; a start in between waits for it.
+  void aStartRightAfterTheFirstWaitsForItToListen() {
+    const QString path = dir.filePath("late.socket");
+    bool sent = false;
+    std::unique_ptr<QThread> sender(QThread::create([&] { sent = handOver(path, "/late.png", 5s); }));
+    sender->start();
+    QTest::qWait(300);
+    HandOverServer server;
+    QSignalSpy requests(&server, &HandOverServer::requested);
+    QVERIFY(server.listen(path));
+    QTRY_COMPARE(requests.size(), 1);
+    QCOMPARE(requests[0][0].toString(), QStringLiteral("/late.png"));
+    QVERIFY(sender->wait(5000));
+    QVERIFY(sent);
+  }
+
   void handOverWithNobodyThereFails() { QVERIFY(!handOver(dir.filePath("nobody.socket"), "/a.png", 200ms)); }
 
   void privateFolder_data() {
