@@ -127,8 +127,8 @@ class MainWindowTest : public QObject {
     // a high-density screen).
     QImage shown = canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     shown.setDevicePixelRatio(1);
-    QCOMPARE(shown.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::FastTransformation),
-             wrapBitmap(window->form().canvas().Image()).copy(0, 0, 400, 400));
+    const Bitmap image = window->form().canvas().Image();
+    QCOMPARE(shown.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::FastTransformation), wrapBitmap(image).copy(0, 0, 400, 400));
   }
 
   // Run with QT_SCALE_FACTOR=2 as well: each canvas pixel is then a 2 x 2 block of
@@ -147,7 +147,8 @@ class MainWindowTest : public QObject {
     canvas()->showChanges();
     const QImage shown = canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.size(), QSize(400 * k, 400 * k));
-    const QImage canvasImage = wrapBitmap(window->form().canvas().Image());
+    const Bitmap image = window->form().canvas().Image();
+    const QImage canvasImage = wrapBitmap(image);
     for (int y = 0; y < 400; ++y)
       for (int x = 0; x < 400; ++x)
         for (int d = 0; d < k * k; ++d)
