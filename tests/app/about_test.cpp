@@ -160,8 +160,10 @@ class AboutTest : public QObject {
     QVERIFY(!expected.isNull());
     QCOMPARE(shown.deviceIndependentSize(), QSizeF(32, 32));
     // On a screen of double density the 64 px drawing, not the 32 px one enlarged.
-    QImage drawing(shown.devicePixelRatio() > 1 ? QStringLiteral(":/icon-64.png") : QStringLiteral(":/icon-32.png"));
-    drawing.setDevicePixelRatio(shown.devicePixelRatio());
+    const qreal ratio = window->devicePixelRatioF();
+    QCOMPARE(shown.devicePixelRatio(), ratio);
+    QImage drawing(ratio > 1 ? QStringLiteral(":/icon-64.png") : QStringLiteral(":/icon-32.png"));
+    drawing.setDevicePixelRatio(ratio);
     QCOMPARE(shown.size(), drawing.size());
     // Compared premultiplied, as a pixmap keeps its pixels: the 64 px drawing has
     // soft, partly transparent edges.
