@@ -6,19 +6,20 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 
 #include "bitmaps.h"
 
 namespace {
 
-// The largest picture we open: 64 Mpixel, 256 MiB as RGB32, e.g. 8192 x 8192 or
-// a 9000 x 7000 camera picture. The canvas then takes its own copy, so the peak
-// is already half a gigabyte. The size in the header is checked before anything
+// The largest picture we open is the canvas's budget: 64 Mpixel, 256 MiB as
+// RGB32, e.g. 8192 x 8192 or a 9000 x 7000 camera picture, and less beside a
+// canvas that has grown the other way. The canvas then takes its own copy, so the
+// peak is two such pictures. The size in the header is checked before anything
 // is decoded, and Qt's decoders get the same limit for the buffers they allocate
 // themselves (counted in their own format, so 16-bit PNGs stop at 32 Mpixel).
-constexpr qint64 kMaxPixels = qint64{64} << 20;
-constexpr int kMaxMegabytes = 256;
+constexpr int kMaxMegabytes = static_cast<int>(Canvas::kMaxPixels * 4 >> 20);
 // An uncompressed picture takes at most 4 bytes a pixel, so a bigger file than
 // this cannot hold a picture we would open; it is refused before being read.
 constexpr qint64 kMaxFileBytes = qint64{kMaxMegabytes + 16} << 20;
@@ -105,7 +106,7 @@ Bitmap overBackColour(QImage image, std::int32_t backColor) {
 
 }  // namespace
 
-std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor) {
+std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize) {
   // The whole file comes into memory first: the checks look at its bytes, and the
   // decoders read from memory without further copies.
   QFile file(path);
@@ -118,7 +119,8 @@ std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColo
   QImageReader::setAllocationLimit(kMaxMegabytes);  // for the whole program; Qt 6.4 starts at 128
   QImageReader reader(&device);  // the format comes from the content, not the name
   const QSize size = reader.size();
-  if (size.isEmpty() || qint64{size.width()} * size.height() > kMaxPixels || cutShort(bytes, size))
+  const qint64 width = std::max(size.width(), canvasSize.width()), height = std::max(size.height(), canvasSize.height());
+  if (size.isEmpty() || width * height > Canvas::kMaxPixels || cutShort(bytes, size))
     return std::nullopt;
 
   // The decoders of Qt 6.4 reuse an image of the right size and format passed to

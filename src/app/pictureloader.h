@@ -1,6 +1,7 @@
 // Opening a picture file for the canvas.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -11,5 +12,6 @@
 // says, drawn over the back colour (0x00BBGGRR): what the file leaves transparent,
 // or never fills in, shows the back colour. Nothing when the file cannot be read,
 // holds no picture Qt can decode, is cut short where that cannot be shown safely,
-// or holds a picture larger than 64 Mpixel.
-std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor);
+// or holds a picture that would take a canvas of canvasSize past the canvas's
+// budget (checked before anything is decoded).
+std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize = {});
