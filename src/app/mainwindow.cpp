@@ -149,7 +149,13 @@ void MainWindow::endOfSession(QSessionManager& manager) {
 
 // ---- Platform ---------------------------------------------------------------------
 
-void MainWindow::setCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
+void MainWindow::setCaption(const std::string& text) {
+  setWindowTitle(QString::fromStdString(text));
+  // Where the toolkit draws the title bar itself (Qt's own decorations on Wayland),
+  // the new title reaches the screen only with the window's next frame, and while
+  // nothing else repaints there is none. One repainted pixel makes that frame.
+  update(QRect(0, 0, 1, 1));
+}
 
 void MainWindow::setTimer(bool enabled, int intervalMs) {
   timer_.setInterval(intervalMs);
