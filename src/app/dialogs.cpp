@@ -1,4 +1,4 @@
-// The real modal dialogs: message boxes, the open dialog, the colour dialog and the
+// The real modal dialogs: message boxes, the open and save dialogs, the colour dialog and the
 // About window, each modal to the main window.
 #include "dialogs.h"
 
@@ -19,20 +19,47 @@ void QtDialogs::warn(QWidget* parent, const QString& title, const QString& text)
   box.exec();
 }
 
-std::optional<QString> QtDialogs::openFile(QWidget* parent, const QString& startFolder, const QStringList& filters,
-                                           int selectedFilter) {
-  QFileDialog dialog(parent);
+namespace {
+
+// Qt's own file dialog, the same on every desktop, modal to the main window. Each
+// row carries its patterns in a trailing "(...)" that is matched but not shown,
+// so the rows read exactly as their descriptions.
+void prepare(QFileDialog& dialog, const QString& startFolder, const QStringList& filters, int selectedFilter) {
   dialog.setWindowModality(Qt::WindowModal);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist; loading will tell
-  // Each row carries its patterns in a trailing "(...)" that is matched but not shown,
-  // so the rows read exactly as their descriptions.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setNameFilters(filters);
   if (selectedFilter >= 0 && selectedFilter < filters.size()) dialog.selectNameFilter(filters[selectedFilter]);
   dialog.setDirectory(startFolder);
+}
+
+// The first ending a row's patterns name: "PNG(*.png) (*.png)" gives "png".
+QString firstEnding(const QString& row) { return row.section('(', -1).section(')', 0, 0).section(' ', 0, 0).mid(2); }
+
+}  // namespace
+
+std::optional<QString> QtDialogs::openFile(QWidget* parent, const QString& startFolder, const QStringList& filters,
+                                           int selectedFilter) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist; loading will tell
+  prepare(dialog, startFolder, filters, selectedFilter);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
+}
+
+// A name typed without an ending gets the chosen row's before the dialog checks
+// for an existing file, so it asks before replacing the file really written.
+std::optional<Dialogs::SaveChoice> QtDialogs::saveFile(QWidget* parent, const QString& startFolder,
+                                                       const QStringList& filters, int selectedFilter) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  prepare(dialog, startFolder, filters, selectedFilter);
+  dialog.setDefaultSuffix(firstEnding(dialog.selectedNameFilter()));
+  QObject::connect(&dialog, &QFileDialog::filterSelected,
+                   [&dialog](const QString& row) { dialog.setDefaultSuffix(firstEnding(row)); });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return SaveChoice{dialog.selectedFiles().constFirst(), static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
 }
 
 std::optional<QColor> QtDialogs::chooseColour(QWidget* parent, QColor initial, std::array<QColor, 16>& custom) {

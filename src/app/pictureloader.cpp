@@ -112,7 +112,11 @@ std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColo
   if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() > kMaxFileBytes) return std::nullopt;
   QByteArray bytes = file.readAll();
   if (bytes.size() != file.size()) return std::nullopt;
+  return loadPictureData(std::move(bytes), backColor);
+}
 
+std::optional<Bitmap> loadPictureData(QByteArray bytes, std::int32_t backColor) {
+  if (bytes.size() > kMaxFileBytes) return std::nullopt;
   QBuffer device(&bytes);
   device.open(QIODevice::ReadOnly);
   QImageReader::setAllocationLimit(kMaxMegabytes);  // for the whole program; Qt 6.4 starts at 128
@@ -140,4 +144,12 @@ std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColo
   if (!picture.empty() && target.constBits() == reinterpret_cast<const uchar*>(picture.pixels.data()))
     return picture;
   return overBackColour(std::move(target), backColor);
+}
+
+std::optional<Bitmap> loadPictureImage(const QImage& image, std::int32_t backColor) {
+  if (image.isNull() || qint64{image.width()} * image.height() > kMaxPixels) return std::nullopt;
+  Bitmap picture = blank(image.size(), backColor);
+  QImage canvas = wrapBitmap(picture);
+  QPainter(&canvas).drawImage(0, 0, image);
+  return picture;
 }

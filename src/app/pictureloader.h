@@ -1,6 +1,8 @@
 // Opening a picture file for the canvas.
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -13,3 +15,9 @@
 // holds no picture Qt can decode, is cut short where that cannot be shown safely,
 // or holds a picture larger than 64 Mpixel.
 std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor);
+// The same for the bytes of a picture file held in memory, such as picture data
+// on the clipboard.
+std::optional<Bitmap> loadPictureData(QByteArray bytes, std::int32_t backColor);
+// A picture Qt has decoded already, under the same size limit and drawn over the
+// back colour in the same way.
+std::optional<Bitmap> loadPictureImage(const QImage& image, std::int32_t backColor);

@@ -25,6 +25,65 @@ int filterIndexFor(const std::string& lastFile) {
   return 1;
 }
 
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The endings a filter's patterns name, lower-cased: "*.JPG;*.JPEG" gives jpg, jpeg.
+std::vector<std::string> endingsOf(const FileFilter& filter) {
+  std::vector<std::string> endings;
+  std::size_t at = 0;
+  while (at < filter.pattern.size()) {
+    const std::size_t end = std::min(filter.pattern.find(';', at), filter.pattern.size());
+    const std::string pattern = filter.pattern.substr(at, end - at);
+    if (pattern.starts_with("*.")) endings.push_back(lower(pattern.substr(2)));
+    at = end + 1;
+  }
+  return endings;
+}
+
+// The open dialog's rows. The first three keep their places, which the filter
+// index of the last file refers to; every file comes last.
+std::vector<FileFilter> openFilters(Platform& platform) {
+  std::vector<FileFilter> filters = {{"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "*.BMP;*.DIB"},
+                                     {"GIF(*.gif)", "*.GIF"},
+                                     {"JPEG(*.jpg)", "*.JPG;*.JPEG;*.JPE;*.JFIF"},
+                                     {"PNG(*.png)", "*.PNG"}};
+  if (platform.canRead("webp")) filters.push_back({"WebP(*.webp)", "*.WEBP"});
+  if (platform.canRead("tiff")) filters.push_back({"TIFF(*.tif)", "*.TIF;*.TIFF"});
+  filters.push_back({"すべてのﾌｧｲﾙ(*.*)", "*.*"});
+  return filters;
+}
+
+struct SaveRow {
+  FileFilter filter;  // its first ending is the one a name without one gets
+  PictureFormat format;
+};
+const SaveRow kSaveRows[] = {{{"PNG(*.png)", "*.PNG"}, PictureFormat::Png},
+                             {{"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "*.BMP"}, PictureFormat::Bmp},
+                             {{"JPEG(*.jpg)", "*.JPG;*.JPEG"}, PictureFormat::Jpeg}};
+
+struct SaveTarget {
+  std::string path;
+  PictureFormat format;
+};
+
+// A typed ending that names a format decides it; a name without an ending takes
+// the chosen row's; any other ending is refused rather than written under a name
+// that says something else.
+std::optional<SaveTarget> saveTarget(const std::string& path, const SaveRow& row) {
+  const std::string name = path.substr(path.find_last_of('/') + 1);  // npos + 1 is 0
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return SaveTarget{path + "." + endingsOf(row.filter).front(), row.format};
+  const std::string ending = lower(name.substr(dot + 1));
+  for (const SaveRow& r : kSaveRows)
+    for (const std::string& e : endingsOf(r.filter))
+      if (e == ending) return SaveTarget{path, r.format};
+  return std::nullopt;
+}
+
 }  // namespace
 
 frmMAIN::frmMAIN(Platform& platform, const Bitmap& startPicture) : platform_(platform) {
@@ -236,30 +295,90 @@ void frmMAIN::setChecked(MenuItem item, bool checked) {
 void frmMAIN::mnuFILEOPEN_Click() {
   platform_.setInputEnabled(false);
   OpenFileRequest request;
-  request.filters = {{"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "*.BMP"},
-                     {"GIF(*.gif)", "*.GIF"},
-                     {"JPEG(*.jpg)", "*.JPG"},
-                     {"すべてのﾌｧｲﾙ(*.*)", "*.*"}};
+  request.filters = openFilters(platform_);
   request.filterIndex = filterIndexFor(m_.strLASTFILE);
-  request.initialDir = m_.strLASTFILE.empty() ? platform_.appPath() : m_.strLASTFILE;
+  request.initialDir = m_.strLASTFILE.empty() ? openStartFolder(request.filters) : m_.strLASTFILE;
   if (const auto chosen = platform_.GetOpenFileName(request)) openPicture(chosen->substr(0, chosen->find('\0')));
   platform_.setInputEnabled(true);
 }
 
-// A picture that cannot be read changes nothing but the message; one that can
-// becomes the canvas, is kept in a snapshot (so undo brings back the canvas
-// before it) and counts as unchanged.
+// The first Open of a run starts in the program's own folder when it holds
+// pictures; installed in a system folder it holds none, and the user's pictures
+// folder is the better start.
+std::string frmMAIN::openStartFolder(const std::vector<FileFilter>& filters) {
+  std::string pictures;
+  for (std::size_t i = 0; i + 1 < filters.size(); ++i)  // all but every file
+    pictures += (i == 0 ? "" : ";") + filters[i].pattern;
+  const std::string app = platform_.appPath();
+  return platform_.holdsFiles(app, pictures) ? app : platform_.picturesPath();
+}
+
 void frmMAIN::openPicture(const std::string& file) {
   platform_.setBusy(true);
-  if (const auto picture = platform_.LoadPicture(file)) {
-    canvas_.setPicture(*picture);
-    SaveImgBuf();
-    m_.blnMODIFIED = false;
+  if (takePicture(platform_.LoadPicture(file))) {
     m_.strLASTFILE = file;
-  } else {
-    platform_.MsgBox("ファイルが開けません", kStyleOkWarning, kTitle);
+    lastFile_ = file;
   }
   platform_.setBusy(false);
+}
+
+void frmMAIN::openPictureData(const std::optional<Bitmap>& picture) {
+  platform_.setBusy(true);
+  takePicture(picture);
+  platform_.setBusy(false);
+}
+
+// A picture that cannot be read, or would take the canvas past its budget,
+// changes nothing but the message; one that can becomes the canvas, is kept in a
+// snapshot (so undo brings back the canvas before it) and counts as unchanged.
+bool frmMAIN::takePicture(const std::optional<Bitmap>& picture) {
+  if (!picture || std::int64_t{std::max(picture->width, canvas_.width())} * std::max(picture->height, canvas_.height()) >
+                      Canvas::kMaxPixels) {
+    platform_.MsgBox("ファイルが開けません", kStyleOkWarning, kTitle);
+    return false;
+  }
+  canvas_.setPicture(*picture);
+  SaveImgBuf();
+  m_.blnMODIFIED = false;
+  return true;
+}
+
+// What is written is the whole persistent canvas, not only what the window shows.
+// A saved canvas counts as kept: closing asks nothing until the next change.
+void frmMAIN::mnuFILESAVE_Click() {
+  SaveFileRequest request;
+  for (const SaveRow& row : kSaveRows) request.filters.push_back(row.filter);
+  request.filterIndex = 1;
+  request.initialDir = lastFile_.empty() ? platform_.picturesPath() : lastFile_;
+  const auto choice = platform_.GetSaveFileName(request);
+  if (!choice) return;
+  const int row = std::clamp(choice->filterIndex, 1, static_cast<int>(std::size(kSaveRows))) - 1;
+  const auto target = saveTarget(choice->path, kSaveRows[row]);
+  platform_.setBusy(true);
+  const bool saved = target && platform_.SavePicture(target->path, target->format, canvas_.Image());
+  platform_.setBusy(false);
+  if (!saved) {
+    platform_.MsgBox("ファイルを保存できません", kStyleOkWarning, kTitle);
+    return;
+  }
+  lastFile_ = target->path;
+  m_.blnMODIFIED = false;
+}
+
+void frmMAIN::mnuEDITCOPY_Click() {
+  platform_.setBusy(true);
+  platform_.setClipboardPicture(canvas_.Image());
+  platform_.setBusy(false);
+}
+
+// A picture file or picture data opens as File > Open opens a file; anything else
+// on the clipboard, or nothing, does nothing.
+void frmMAIN::mnuEDITPASTE_Click() { openShared(platform_.clipboardPicture()); }
+void frmMAIN::Form_Drop(const SharedPicture& dropped) { openShared(dropped); }
+
+void frmMAIN::openShared(const SharedPicture& shared) {
+  if (shared.kind == SharedPicture::Kind::File) openPicture(shared.file);
+  if (shared.kind == SharedPicture::Kind::Data) openPictureData(shared.picture);
 }
 
 // The dialog shows the current colour and the run's custom colours; Cancel leaves
