@@ -33,6 +33,14 @@ void prepare(QFileDialog& dialog, const QString& startFolder, const QStringList&
   dialog.setDirectory(startFolder);
 }
 
+// The row shown as given; with the patterns hidden, the dialog names it by its
+// description alone.
+int rowOf(const QStringList& filters, const QString& shown) {
+  for (int i = 0; i < filters.size(); ++i)
+    if (filters[i] == shown || filters[i].startsWith(shown + " (")) return i;
+  return 0;
+}
+
 // The first ending a row's patterns name: "PNG(*.png) (*.png)" gives "png".
 QString firstEnding(const QString& row) { return row.section('(', -1).section(')', 0, 0).section(' ', 0, 0).mid(2); }
 
@@ -55,11 +63,12 @@ std::optional<Dialogs::SaveChoice> QtDialogs::saveFile(QWidget* parent, const QS
   QFileDialog dialog(parent);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   prepare(dialog, startFolder, filters, selectedFilter);
-  dialog.setDefaultSuffix(firstEnding(dialog.selectedNameFilter()));
+  const auto chosenRow = [&] { return rowOf(filters, dialog.selectedNameFilter()); };
+  dialog.setDefaultSuffix(firstEnding(filters.value(chosenRow())));
   QObject::connect(&dialog, &QFileDialog::filterSelected,
-                   [&dialog](const QString& row) { dialog.setDefaultSuffix(firstEnding(row)); });
+                   [&] { dialog.setDefaultSuffix(firstEnding(filters.value(chosenRow()))); });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return SaveChoice{dialog.selectedFiles().constFirst(), static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
+  return SaveChoice{dialog.selectedFiles().constFirst(), chosenRow()};
 }
 
 std::optional<QColor> QtDialogs::chooseColour(QWidget* parent, QColor initial, std::array<QColor, 16>& custom) {
