@@ -1,5 +1,5 @@
-// The real modal dialogs: message boxes, the open and save dialogs, the colour dialog and the
-// About window, each modal to the main window.
+// The real modal dialogs: message boxes, the open and save dialogs, the colour
+// dialog and the About window, each modal to the main window.
 #include "dialogs.h"
 
 #include <QColorDialog>

@@ -254,7 +254,8 @@ int MainWindow::MsgBox(const std::string& prompt, int style, const std::string& 
 }
 
 std::optional<std::string> MainWindow::GetOpenFileName(const OpenFileRequest& request) {
-  const auto file = dialogs_.openFile(this, startFolder(request), filterRows(request), std::max(request.filterIndex, 1) - 1);
+  const auto file =
+      dialogs_.openFile(this, startFolder(request), filterRows(request), std::max(request.filterIndex, 1) - 1);
   if (!file) return std::nullopt;
   return file->toStdString();
 }
@@ -264,7 +265,8 @@ std::optional<Bitmap> MainWindow::LoadPicture(const std::string& path) {
 }
 
 std::optional<SaveFileChoice> MainWindow::GetSaveFileName(const SaveFileRequest& request) {
-  const auto chosen = dialogs_.saveFile(this, startFolder(request), filterRows(request), std::max(request.filterIndex, 1) - 1);
+  const auto chosen =
+      dialogs_.saveFile(this, startFolder(request), filterRows(request), std::max(request.filterIndex, 1) - 1);
   if (!chosen) return std::nullopt;
   return SaveFileChoice{chosen->path.toStdString(), chosen->filter + 1};
 }

@@ -1,4 +1,4 @@
-// Opening a picture file for the canvas.
+// Opening a picture file, or picture data, for the canvas.
 #pragma once
 
 #include <QByteArray>

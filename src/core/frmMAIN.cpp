@@ -332,8 +332,10 @@ void frmMAIN::openPictureData(const std::optional<Bitmap>& picture) {
 // changes nothing but the message; one that can becomes the canvas, is kept in a
 // snapshot (so undo brings back the canvas before it) and counts as unchanged.
 bool frmMAIN::takePicture(const std::optional<Bitmap>& picture) {
-  if (!picture || std::int64_t{std::max(picture->width, canvas_.width())} * std::max(picture->height, canvas_.height()) >
-                      Canvas::kMaxPixels) {
+  const auto pixelsWith = [this](const Bitmap& p) {
+    return std::int64_t{std::max(p.width, canvas_.width())} * std::max(p.height, canvas_.height());
+  };
+  if (!picture || pixelsWith(*picture) > Canvas::kMaxPixels) {
     platform_.MsgBox("ファイルが開けません", kStyleOkWarning, kTitle);
     return false;
   }
