@@ -145,6 +145,8 @@ void MainWindow::openPictureFile(const QString& path) {
   canvas_->showChanges();
 }
 
+QSize MainWindow::canvasSize() const { return {form_.canvas().width(), form_.canvas().height()}; }
+
 void MainWindow::tick() {
   form_.tmrCALL_Timer();
   canvas_->showChanges();
@@ -165,7 +167,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 // The data is read while the drop lasts; the picture opens after it has ended, so
 // that a failure message does not hold up the program the drag came from.
 void MainWindow::dropEvent(QDropEvent* event) {
-  SharedPicture dropped = sharedPicture(*event->mimeData(), form_.canvas().BackColor());
+  SharedPicture dropped = sharedPicture(*event->mimeData(), form_.canvas().BackColor(), canvasSize());
   event->acceptProposedAction();
   QMetaObject::invokeMethod(
       this,
@@ -261,7 +263,7 @@ std::optional<std::string> MainWindow::GetOpenFileName(const OpenFileRequest& re
 }
 
 std::optional<Bitmap> MainWindow::LoadPicture(const std::string& path) {
-  return loadPictureFile(QString::fromStdString(path), form_.canvas().BackColor());
+  return loadPictureFile(QString::fromStdString(path), form_.canvas().BackColor(), canvasSize());
 }
 
 std::optional<SaveFileChoice> MainWindow::GetSaveFileName(const SaveFileRequest& request) {
@@ -289,7 +291,7 @@ void MainWindow::setClipboardPicture(const Bitmap& picture) {
 
 SharedPicture MainWindow::clipboardPicture() {
   const QMimeData* data = QApplication::clipboard()->mimeData();
-  return data ? sharedPicture(*data, form_.canvas().BackColor()) : SharedPicture{};
+  return data ? sharedPicture(*data, form_.canvas().BackColor(), canvasSize()) : SharedPicture{};
 }
 
 void MainWindow::ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& customColours) {

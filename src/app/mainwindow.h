@@ -41,6 +41,8 @@ class MainWindow : public QMainWindow, public Platform {
                       const QKeySequence& shortcut = {});
   QAction* addCheckItem(QMenu* menu, MenuItem item, const char* name, const QString& caption,
                         void (frmMAIN::*handler)(), const QKeySequence& shortcut = {});
+  // The persistent canvas's size, beside which a picture must fit the budget.
+  QSize canvasSize() const;
   void tick();
   void endOfSession(QSessionManager& manager);
 

@@ -6,19 +6,20 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 
 #include "bitmaps.h"
 
 namespace {
 
-// The largest picture we open: 64 Mpixel, 256 MiB as RGB32, e.g. 8192 x 8192 or
-// a 9000 x 7000 camera picture. The canvas then takes its own copy, so the peak
-// is already half a gigabyte. The size in the header is checked before anything
+// The largest picture we open is the canvas's budget: 64 Mpixel, 256 MiB as
+// RGB32, e.g. 8192 x 8192 or a 9000 x 7000 camera picture, and less beside a
+// canvas that has grown the other way. The canvas then takes its own copy, so the
+// peak is two such pictures. The size in the header is checked before anything
 // is decoded, and Qt's decoders get the same limit for the buffers they allocate
 // themselves (counted in their own format, so 16-bit PNGs stop at 32 Mpixel).
-constexpr qint64 kMaxPixels = qint64{64} << 20;
-constexpr int kMaxMegabytes = 256;
+constexpr int kMaxMegabytes = static_cast<int>(Canvas::kMaxPixels * 4 >> 20);
 // An uncompressed picture takes at most 4 bytes a pixel, so a bigger file than
 // this cannot hold a picture we would open; it is refused before being read.
 constexpr qint64 kMaxFileBytes = qint64{kMaxMegabytes + 16} << 20;
@@ -103,27 +104,33 @@ Bitmap overBackColour(QImage image, std::int32_t backColor) {
   return picture;
 }
 
+// Whether a picture of this size can become the canvas without taking it past its
+// budget.
+bool withinBudget(QSize picture, QSize canvas) {
+  return qint64{std::max(picture.width(), canvas.width())} * std::max(picture.height(), canvas.height()) <=
+         Canvas::kMaxPixels;
+}
+
 }  // namespace
 
-std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor) {
+std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize) {
   // The whole file comes into memory first: the checks look at its bytes, and the
   // decoders read from memory without further copies.
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() > kMaxFileBytes) return std::nullopt;
   QByteArray bytes = file.readAll();
   if (bytes.size() != file.size()) return std::nullopt;
-  return loadPictureData(std::move(bytes), backColor);
+  return loadPictureData(std::move(bytes), backColor, canvasSize);
 }
 
-std::optional<Bitmap> loadPictureData(QByteArray bytes, std::int32_t backColor) {
+std::optional<Bitmap> loadPictureData(QByteArray bytes, std::int32_t backColor, QSize canvasSize) {
   if (bytes.size() > kMaxFileBytes) return std::nullopt;
   QBuffer device(&bytes);
   device.open(QIODevice::ReadOnly);
   QImageReader::setAllocationLimit(kMaxMegabytes);  // for the whole program; Qt 6.4 starts at 128
   QImageReader reader(&device);  // the format comes from the content, not the name
   const QSize size = reader.size();
-  if (size.isEmpty() || qint64{size.width()} * size.height() > kMaxPixels || cutShort(bytes, size))
-    return std::nullopt;
+  if (size.isEmpty() || !withinBudget(size, canvasSize) || cutShort(bytes, size)) return std::nullopt;
 
   // The decoders of Qt 6.4 reuse an image of the right size and format passed to
   // them, and some leave parts of a damaged file unwritten. So they get one
@@ -146,8 +153,8 @@ std::optional<Bitmap> loadPictureData(QByteArray bytes, std::int32_t backColor) 
   return overBackColour(std::move(target), backColor);
 }
 
-std::optional<Bitmap> loadPictureImage(const QImage& image, std::int32_t backColor) {
-  if (image.isNull() || qint64{image.width()} * image.height() > kMaxPixels) return std::nullopt;
+std::optional<Bitmap> loadPictureImage(const QImage& image, std::int32_t backColor, QSize canvasSize) {
+  if (image.isNull() || !withinBudget(image.size(), canvasSize)) return std::nullopt;
   Bitmap picture = blank(image.size(), backColor);
   QImage canvas = wrapBitmap(picture);
   QPainter(&canvas).drawImage(0, 0, image);

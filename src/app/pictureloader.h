@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -13,11 +14,12 @@
 // says, drawn over the back colour (0x00BBGGRR): what the file leaves transparent,
 // or never fills in, shows the back colour. Nothing when the file cannot be read,
 // holds no picture Qt can decode, is cut short where that cannot be shown safely,
-// or holds a picture larger than 64 Mpixel.
-std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor);
+// or holds a picture that would take a canvas of canvasSize past the canvas's
+// budget (checked before anything is decoded).
+std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize = {});
 // The same for the bytes of a picture file held in memory, such as picture data
 // on the clipboard.
-std::optional<Bitmap> loadPictureData(QByteArray bytes, std::int32_t backColor);
-// A picture Qt has decoded already, under the same size limit and drawn over the
-// back colour in the same way.
-std::optional<Bitmap> loadPictureImage(const QImage& image, std::int32_t backColor);
+std::optional<Bitmap> loadPictureData(QByteArray bytes, std::int32_t backColor, QSize canvasSize = {});
+// A picture Qt has decoded already, under the same budget and drawn over the back
+// colour in the same way.
+std::optional<Bitmap> loadPictureImage(const QImage& image, std::int32_t backColor, QSize canvasSize = {});

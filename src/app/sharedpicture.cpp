@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QUrl>
+#include <new>
 
 #include "pictureloader.h"
 
@@ -38,15 +39,23 @@ bool offersPicture(const QMimeData& data) {
   return data.hasImage() || !pictureDataFormat(data).isEmpty() || !firstPictureFile(data).isEmpty();
 }
 
-SharedPicture sharedPicture(const QMimeData& data, std::int32_t backColor) {
+SharedPicture sharedPicture(const QMimeData& data, std::int32_t backColor, QSize canvasSize) {
   if (const QString file = firstPictureFile(data); !file.isEmpty())
     return {SharedPicture::Kind::File, file.toStdString(), std::nullopt};
   // The bytes as another program encoded them go through every check of the
   // loader; a picture only at hand already decoded (one this program put on the
-  // clipboard) meets its size limit.
-  if (const QString format = pictureDataFormat(data); !format.isEmpty())
-    return {SharedPicture::Kind::Data, {}, loadPictureData(data.data(format), backColor)};
-  if (data.hasImage())
-    return {SharedPicture::Kind::Data, {}, loadPictureImage(qvariant_cast<QImage>(data.imageData()), backColor)};
-  return {};
+  // clipboard) meets the same budget. Without the memory to decode it, it is a
+  // picture that cannot be opened.
+  SharedPicture shared{SharedPicture::Kind::Data, {}, std::nullopt};
+  try {
+    if (const QString format = pictureDataFormat(data); !format.isEmpty())
+      shared.picture = loadPictureData(data.data(format), backColor, canvasSize);
+    else if (data.hasImage())
+      shared.picture = loadPictureImage(qvariant_cast<QImage>(data.imageData()), backColor, canvasSize);
+    else
+      shared.kind = SharedPicture::Kind::Nothing;
+  } catch (const std::bad_alloc&) {
+    shared.picture.reset();
+  }
+  return shared;
 }

@@ -1,6 +1,7 @@
 // Pictures handed over by the clipboard or a drop, in the core's terms.
 #pragma once
 
+#include <QSize>
 #include <cstdint>
 
 #include "platform.h"
@@ -11,6 +12,6 @@ class QMimeData;
 // enough to ask while a drag passes over the window.
 bool offersPicture(const QMimeData& data);
 // The first local picture file the data names; else its picture data, decoded
-// under the same checks as a picture file and drawn over the back colour
-// (0x00BBGGRR); else nothing.
-SharedPicture sharedPicture(const QMimeData& data, std::int32_t backColor);
+// under the same checks as a picture file opened beside a canvas of canvasSize and
+// drawn over the back colour (0x00BBGGRR); else nothing.
+SharedPicture sharedPicture(const QMimeData& data, std::int32_t backColor, QSize canvasSize);

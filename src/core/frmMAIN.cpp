@@ -3,16 +3,48 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include "caption.h"
 #include "chase.h"
+#include "single.h"
 
 namespace {
 
-constexpr const char* kTitle = "Mirvane";
+// The message texts are made once, at start, so that telling the user that
+// memory ran out does not itself need memory.
+const std::string kTitle = "Mirvane";
+const std::string kAskQuit = "終了 - よろしいですか?";
+const std::string kAskClear = "全消去 - よろしいですか?";
+const std::string kCannotOpen = "ファイルが開けません";
+const std::string kCannotSave = "ファイルを保存できません";
 constexpr int kTickMs = 50;
 
-float sng(double v) { return static_cast<float>(v); }
+// The hourglass while a command works on the whole canvas, and the arrow again
+// however the command ends.
+class BusyPointer {
+ public:
+  explicit BusyPointer(Platform& platform) : platform_(platform) { platform_.setBusy(true); }
+  ~BusyPointer() { platform_.setBusy(false); }
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+
+ private:
+  Platform& platform_;
+};
+
+// The window takes no input while a command holds it, and takes it again however
+// the command ends.
+class InputHeld {
+ public:
+  explicit InputHeld(Platform& platform) : platform_(platform) { platform_.setInputEnabled(false); }
+  ~InputHeld() { platform_.setInputEnabled(true); }
+  InputHeld(const InputHeld&) = delete;
+  InputHeld& operator=(const InputHeld&) = delete;
+
+ private:
+  Platform& platform_;
+};
 
 // The open dialog's first filter row follows the ending of the last file opened.
 int filterIndexFor(const std::string& lastFile) {
@@ -121,12 +153,12 @@ void frmMAIN::InitWnd() {
   setTimerEnabled(true);
   WndCaption();
 
-  picIMGBUF_[0] = canvas_.Image();
+  picIMGBUF_[0].shareFrom(canvas_.tiles());
 }
 
 void frmMAIN::Form_QueryUnload(int& Cancel) {
   if (!m_.blnMODIFIED) return;
-  if (platform_.MsgBox("終了 - よろしいですか?", kStyleYesNoQuestion, kTitle) == kAnswerNo) Cancel = 1;
+  if (platform_.MsgBox(kAskQuit, kStyleYesNoQuestion, kTitle) == kAnswerNo) Cancel = 1;
 }
 
 void frmMAIN::mnuFILEEXIT_Click() { platform_.unload(); }
@@ -141,29 +173,33 @@ void frmMAIN::Form_Resize(int clientWidth, int clientHeight) { InitImgBuf(client
 void frmMAIN::InitImgBuf(int clientWidth, int clientHeight) { canvas_.resizeClient(clientWidth, clientHeight); }
 
 // The unselected slot always holds the current canvas, the selected one the
-// canvas before the last change; a snapshot or an undo swaps their roles.
+// canvas before the last change; a snapshot or an undo swaps their roles. The
+// slots share the canvas's tiles, so both cost only what changed. Should memory
+// run out, the slots and the selector stay as they were.
 void frmMAIN::SaveImgBuf() {
-  selectedSlot() = canvas_.Image();  // reuses the slot's memory when the size is unchanged
+  try {
+    selectedSlot().shareFrom(canvas_.tiles());
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   m_.blnBUFSEL = !m_.blnBUFSEL;
 }
 
 void frmMAIN::UndoImgBuf() {
-  platform_.setBusy(true);
-  canvas_.setPicture(selectedSlot());  // a slot never written gives a blank canvas
+  const BusyPointer busy(platform_);
+  if (!canvas_.setPicture(selectedSlot())) return;  // a slot never written gives a blank canvas
   m_.blnBUFSEL = !m_.blnBUFSEL;
   m_.blnMODIFIED = true;
-  platform_.setBusy(false);
 }
 
 // Clear all paints the whole persistent canvas, not only the visible part, so
 // that no cleared stroke comes back when the window is enlarged.
 void frmMAIN::mnuEDITCLR_Click() {
-  if (platform_.MsgBox("全消去 - よろしいですか?", kStyleYesNoQuestion, kTitle) != kAnswerYes) return;
-  platform_.setBusy(true);
+  if (platform_.MsgBox(kAskClear, kStyleYesNoQuestion, kTitle) != kAnswerYes) return;
+  const BusyPointer busy(platform_);
   canvas_.clear();
   SaveImgBuf();
   m_.blnMODIFIED = false;
-  platform_.setBusy(false);
 }
 
 // ---- Pointer and timer ---------------------------------------------------------
@@ -202,11 +238,10 @@ void frmMAIN::Form_MouseMove(int /*Button*/, int /*Shift*/, float X, float Y) {
 // the release of any button ends a pause.
 void frmMAIN::Form_MouseUp(int Button, int /*Shift*/, float /*X*/, float /*Y*/) {
   if (Button == kLeftButton) {
-    platform_.setBusy(true);
+    const BusyPointer busy(platform_);
     m_.blnDRAW = false;
     m_.blnERASE = false;
     SaveImgBuf();
-    platform_.setBusy(false);
   }
   setTimerEnabled(true);
   WndCaption();
@@ -293,13 +328,12 @@ void frmMAIN::setChecked(MenuItem item, bool checked) {
 // The dialog starts from the last picture's folder and type. The window takes no
 // input until the command is over, whichever way it ends.
 void frmMAIN::mnuFILEOPEN_Click() {
-  platform_.setInputEnabled(false);
+  const InputHeld held(platform_);
   OpenFileRequest request;
   request.filters = openFilters(platform_);
   request.filterIndex = filterIndexFor(m_.strLASTFILE);
   request.initialDir = m_.strLASTFILE.empty() ? openStartFolder(request.filters) : m_.strLASTFILE;
   if (const auto chosen = platform_.GetOpenFileName(request)) openPicture(chosen->substr(0, chosen->find('\0')));
-  platform_.setInputEnabled(true);
 }
 
 // The first Open of a run starts in the program's own folder when it holds
@@ -313,33 +347,38 @@ std::string frmMAIN::openStartFolder(const std::vector<FileFilter>& filters) {
   return platform_.holdsFiles(app, pictures) ? app : platform_.picturesPath();
 }
 
+// The path is copied before anything changes, so that a lack of memory found late
+// cannot leave the canvas opened and the path not taken.
 void frmMAIN::openPicture(const std::string& file) {
-  platform_.setBusy(true);
-  if (takePicture(platform_.LoadPicture(file))) {
-    m_.strLASTFILE = file;
-    lastFile_ = file;
+  const BusyPointer busy(platform_);
+  std::string path, kept;
+  std::optional<Bitmap> picture;
+  try {
+    path = file;
+    kept = file;
+    picture = platform_.LoadPicture(path);
+  } catch (const std::bad_alloc&) {
+    picture.reset();
   }
-  platform_.setBusy(false);
+  if (!takePicture(picture)) return;
+  m_.strLASTFILE = std::move(path);
+  lastFile_ = std::move(kept);
 }
 
 void frmMAIN::openPictureData(const std::optional<Bitmap>& picture) {
-  platform_.setBusy(true);
+  const BusyPointer busy(platform_);
   takePicture(picture);
-  platform_.setBusy(false);
 }
 
-// A picture that cannot be read, or would take the canvas past its budget,
-// changes nothing but the message; one that can becomes the canvas, is kept in a
-// snapshot (so undo brings back the canvas before it) and counts as unchanged.
+// A picture that cannot be read, or would take the canvas past its budget or the
+// memory there is, changes nothing but the message; one that can becomes the
+// canvas, is kept in a snapshot (so undo brings back the canvas before it) and
+// counts as unchanged.
 bool frmMAIN::takePicture(const std::optional<Bitmap>& picture) {
-  const auto pixelsWith = [this](const Bitmap& p) {
-    return std::int64_t{std::max(p.width, canvas_.width())} * std::max(p.height, canvas_.height());
-  };
-  if (!picture || pixelsWith(*picture) > Canvas::kMaxPixels) {
-    platform_.MsgBox("ファイルが開けません", kStyleOkWarning, kTitle);
+  if (!picture || !canvas_.setPicture(*picture)) {
+    platform_.MsgBox(kCannotOpen, kStyleOkWarning, kTitle);
     return false;
   }
-  canvas_.setPicture(*picture);
   SaveImgBuf();
   m_.blnMODIFIED = false;
   return true;
@@ -348,34 +387,49 @@ bool frmMAIN::takePicture(const std::optional<Bitmap>& picture) {
 // What is written is the whole persistent canvas, not only what the window shows.
 // A saved canvas counts as kept: closing asks nothing until the next change.
 void frmMAIN::mnuFILESAVE_Click() {
-  SaveFileRequest request;
-  for (const SaveRow& row : kSaveRows) request.filters.push_back(row.filter);
-  request.filterIndex = 1;
-  request.initialDir = lastFile_.empty() ? platform_.picturesPath() : lastFile_;
-  const auto choice = platform_.GetSaveFileName(request);
-  if (!choice) return;
-  const int row = std::clamp(choice->filterIndex, 1, static_cast<int>(std::size(kSaveRows))) - 1;
-  const auto target = saveTarget(choice->path, kSaveRows[row]);
-  platform_.setBusy(true);
-  const bool saved = target && platform_.SavePicture(target->path, target->format, canvas_.Image());
-  platform_.setBusy(false);
-  if (!saved) {
-    platform_.MsgBox("ファイルを保存できません", kStyleOkWarning, kTitle);
+  std::optional<std::string> written;
+  try {
+    SaveFileRequest request;
+    for (const SaveRow& row : kSaveRows) request.filters.push_back(row.filter);
+    request.filterIndex = 1;
+    request.initialDir = lastFile_.empty() ? platform_.picturesPath() : lastFile_;
+    const auto choice = platform_.GetSaveFileName(request);
+    if (!choice) return;
+    const int row = std::clamp(choice->filterIndex, 1, static_cast<int>(std::size(kSaveRows))) - 1;
+    auto target = saveTarget(choice->path, kSaveRows[row]);
+    const BusyPointer busy(platform_);
+    if (target && platform_.SavePicture(target->path, target->format, canvas_.Image()))
+      written = std::move(target->path);
+  } catch (const std::bad_alloc&) {
+  }
+  if (!written) {
+    platform_.MsgBox(kCannotSave, kStyleOkWarning, kTitle);
     return;
   }
-  lastFile_ = target->path;
+  lastFile_ = std::move(*written);
   m_.blnMODIFIED = false;
 }
 
+// Without the memory for a copy, the clipboard keeps what it had.
 void frmMAIN::mnuEDITCOPY_Click() {
-  platform_.setBusy(true);
-  platform_.setClipboardPicture(canvas_.Image());
-  platform_.setBusy(false);
+  const BusyPointer busy(platform_);
+  try {
+    platform_.setClipboardPicture(canvas_.Image());
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 // A picture file or picture data opens as File > Open opens a file; anything else
 // on the clipboard, or nothing, does nothing.
-void frmMAIN::mnuEDITPASTE_Click() { openShared(platform_.clipboardPicture()); }
+void frmMAIN::mnuEDITPASTE_Click() {
+  SharedPicture shared;
+  try {
+    shared = platform_.clipboardPicture();
+  } catch (const std::bad_alloc&) {
+    shared.kind = SharedPicture::Kind::Data;  // a picture there that could not be taken
+  }
+  openShared(shared);
+}
 void frmMAIN::Form_Drop(const SharedPicture& dropped) { openShared(dropped); }
 
 void frmMAIN::openShared(const SharedPicture& shared) {

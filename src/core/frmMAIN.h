@@ -72,15 +72,19 @@ class frmMAIN {
   // A picture file or picture data was dropped on the window.
   void Form_Drop(const SharedPicture& dropped);
 
-  // What the window shows.
+  // What the window shows. The canvas is read-only to the window; takeDirty
+  // gives what changed since the window last asked, for it to repaint.
   const modMIR& state() const { return m_; }
-  Canvas& canvas() { return canvas_; }
   const Canvas& canvas() const { return canvas_; }
+  Rect takeDirty() { return canvas_.takeDirty(); }
   const std::string& Caption() const { return caption_; }
   const TimerState& tmrCALL() const { return tmrCALL_; }
   bool Checked(MenuItem item) const { return checked_[static_cast<std::size_t>(item)]; }
-  // The snapshot slots picIMGBUF(0) and picIMGBUF(1); an empty one was never written.
-  const Bitmap& picIMGBUF(int index) const { return picIMGBUF_.at(static_cast<std::size_t>(index)); }
+  // A flat copy of snapshot slot picIMGBUF(0) or picIMGBUF(1) at the size it was
+  // taken; an empty one was never written.
+  Bitmap picIMGBUF(int index) const {
+    return picIMGBUF_.at(static_cast<std::size_t>(index)).toBitmap(toRGB32(canvas_.BackColor()));
+  }
 
  private:
   void InitWnd();
@@ -96,12 +100,12 @@ class frmMAIN {
   void setChecked(MenuItem item, bool checked);
   void setTimerEnabled(bool enabled);
   void eraserBox(float X, float Y);
-  Bitmap& selectedSlot() { return picIMGBUF_[m_.blnBUFSEL ? 0 : 1]; }
+  TiledImage& selectedSlot() { return picIMGBUF_[m_.blnBUFSEL ? 0 : 1]; }
 
   Platform& platform_;
   modMIR m_;
   Canvas canvas_;
-  std::array<Bitmap, 2> picIMGBUF_;
+  std::array<TiledImage, 2> picIMGBUF_;  // sharing tiles with the canvas
   TimerState tmrCALL_;
   std::string caption_ = "Mirvane";
   std::string lastFile_;  // the last picture file opened or saved: where the save dialog starts

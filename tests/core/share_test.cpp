@@ -26,7 +26,7 @@ struct Share : testing::Test {
     };
   }
   const modMIR& m() const { return form.state(); }
-  const std::vector<std::uint32_t>& pixels() const { return form.canvas().Image().pixels; }
+  std::vector<std::uint32_t> pixels() const { return form.canvas().Image().pixels; }
   void stroke() {
     form.Form_MouseDown(kLeftButton, 0, 50, 50);
     form.Form_MouseMove(kLeftButton, 0, 90, 70);
@@ -243,7 +243,7 @@ TEST_F(Share, PasteAndDropOpenAsFileOpenDoes) {
         form.mnuEDITPASTE_Click();
       }
       if (c.opens) {
-        const Bitmap& p = c.shared.kind == Kind::File ? *platform.loader(c.shared.file) : *c.shared.picture;
+        const Bitmap p = c.shared.kind == Kind::File ? *platform.loader(c.shared.file) : *c.shared.picture;
         EXPECT_EQ(form.canvas().pixel(0, 0), p.pixels[0]);
         EXPECT_EQ(form.canvas().pixel(p.width, 0), 0xFFFFFFFF);  // the back colour beside it
         EXPECT_EQ(form.canvas().Image().width, 400);
