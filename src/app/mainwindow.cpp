@@ -284,9 +284,14 @@ bool MainWindow::SavePicture(const std::string& path, PictureFormat format, cons
   return file.commit();
 }
 
-// The clipboard gets its own copy; the canvas goes on changing.
-void MainWindow::setClipboardPicture(const Bitmap& picture) {
-  QApplication::clipboard()->setImage(wrapBitmap(picture).copy());
+// The clipboard takes over the copy of the canvas, without copying it once more,
+// and lets it go when something else is copied.
+void MainWindow::setClipboardPicture(Bitmap picture) {
+  auto* kept = new Bitmap(std::move(picture));
+  const QImage image(reinterpret_cast<const uchar*>(kept->pixels.data()), kept->width, kept->height,
+                     static_cast<qsizetype>(kept->width) * 4, QImage::Format_RGB32,
+                     [](void* bitmap) { delete static_cast<Bitmap*>(bitmap); }, kept);
+  QApplication::clipboard()->setImage(image);
 }
 
 SharedPicture MainWindow::clipboardPicture() {

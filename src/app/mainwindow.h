@@ -66,7 +66,7 @@ class MainWindow : public QMainWindow, public Platform {
   std::optional<Bitmap> LoadPicture(const std::string& path) override;
   std::optional<SaveFileChoice> GetSaveFileName(const SaveFileRequest& request) override;
   bool SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) override;
-  void setClipboardPicture(const Bitmap& picture) override;
+  void setClipboardPicture(Bitmap picture) override;
   SharedPicture clipboardPicture() override;
   void ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& customColours) override;
   void showAbout() override;

@@ -94,8 +94,8 @@ class Platform {
   // Writes the picture whole or not at all: an existing file is replaced only by a
   // complete new one. False when anything failed.
   virtual bool SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) = 0;
-  // The clipboard: the picture put there, and what it offers as one.
-  virtual void setClipboardPicture(const Bitmap& picture) = 0;
+  // The clipboard: the picture put there, which it keeps, and what it offers as one.
+  virtual void setClipboardPicture(Bitmap picture) = 0;
   virtual SharedPicture clipboardPicture() = 0;
   // Shows the colour dialog with cc.rgbResult selected and the custom colours in
   // place; OK stores the chosen colour in cc.rgbResult, Cancel leaves it alone.

@@ -113,7 +113,7 @@ struct FakePlatform : Platform {
     saves.push_back({path, format, picture.pixels});
     return true;
   }
-  void setClipboardPicture(const Bitmap& picture) override { clipboard = picture; }
+  void setClipboardPicture(Bitmap picture) override { clipboard = std::move(picture); }
   SharedPicture clipboardPicture() override { return onClipboard; }
   void ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& custom) override {
     coloursShown.push_back(cc.rgbResult);
