@@ -22,14 +22,15 @@
 #include "fonts.h"
 #include "links.h"
 #include "pictureloader.h"
+#include "rawimage.h"
 #include "sharedpicture.h"
 
 namespace {
 
-Bitmap startPicture() { return toBitmap(QImage(QStringLiteral(":/start.gif"))); }
+Bitmap startPicture() { return toBitmap(rawImage(QStringLiteral(":/start.raw"))); }
 
-QColor fromBgr(std::int32_t bgr) { return QColor(bgr & 0xFF, bgr >> 8 & 0xFF, bgr >> 16 & 0xFF); }
-std::int32_t toBgr(const QColor& c) { return c.red() | c.green() << 8 | c.blue() << 16; }
+QColor fromBgr(std::int32_t bgr) { return QColor::fromRgb(toRGB32(bgr)); }
+std::int32_t toBgr(const QColor& c) { return toBGR(c.rgb()); }
 
 // A filter row for the file dialog. Its patterns follow in a trailing "(...)" that
 // the dialog matches in any letter case but does not show. "*.*" means every file,
@@ -57,8 +58,8 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs), form_(*this, startPicture()), canvas_(new CanvasWidget(form_, this)) {
   setWindowTitle(QStringLiteral("Mirvane"));
   QIcon icon;
-  icon.addFile(QStringLiteral(":/icon-32.png"));
-  icon.addFile(QStringLiteral(":/icon-16.png"));
+  icon.addPixmap(QPixmap::fromImage(rawImage(QStringLiteral(":/icon-32.raw"))));
+  icon.addPixmap(QPixmap::fromImage(rawImage(QStringLiteral(":/icon-16.raw"))));
   QApplication::setWindowIcon(icon);  // every window of the program shows it
   setCentralWidget(canvas_);
   setAcceptDrops(true);
@@ -75,6 +76,10 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
   form_.Form_Load();
   canvas_->setFocus();
 }
+
+// The canvas widget forwards to the window's behaviour, a member that is gone
+// before QWidget would delete its children; the widget goes first.
+MainWindow::~MainWindow() { delete canvas_; }
 
 void MainWindow::createFileMenu() {
   QMenu* menu = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
@@ -203,9 +208,7 @@ void MainWindow::setTimer(bool enabled, int intervalMs) {
 void MainWindow::setChecked(MenuItem item, bool checked) { checkItems_.at(item)->setChecked(checked); }
 
 void MainWindow::setFont(const std::string& family, int points) {
-  const QString name = QString::fromStdString(family);
-  substituteJapaneseFont(name);
-  QApplication::setFont(QFont(name, points));
+  QApplication::setFont(uiFont(QString::fromStdString(family), points));
 }
 
 void MainWindow::setBusy(bool busy) {

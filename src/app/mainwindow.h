@@ -20,6 +20,7 @@ class MainWindow : public QMainWindow, public Platform {
 
  public:
   explicit MainWindow(Dialogs& dialogs, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   frmMAIN& form() { return form_; }
   CanvasWidget* canvasWidget() const { return canvas_; }

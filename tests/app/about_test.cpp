@@ -132,8 +132,11 @@ class AboutTest : public QObject {
     auto window = makeWindow();
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
     widgets.prepend(window.get());
+    // Each asks for the window font: the installed gothics by name, then the
+    // window's own family.
     for (QWidget* widget : widgets) {
-      QCOMPARE(widget->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+      QCOMPARE(widget->font().families().last(), QStringLiteral("ＭＳ Ｐゴシック"));
+      QCOMPARE(widget->font().families().first().toLower(), QStringLiteral("ipapgothic"));
       QCOMPARE(widget->font().pointSize(), 9);
     }
     // The family name stands for an installed gothic that has the window's glyphs.
