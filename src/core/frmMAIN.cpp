@@ -46,21 +46,19 @@ class InputHeld {
   Platform& platform_;
 };
 
-// The open dialog's first filter row follows the ending of the last file opened.
-int filterIndexFor(const std::string& lastFile) {
-  if (lastFile.empty()) return 0;
-  std::string ending = lastFile.substr(lastFile.size() - std::min<std::size_t>(3, lastFile.size()));
-  std::transform(ending.begin(), ending.end(), ending.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (ending == "gif") return 2;
-  if (ending == "jpg") return 3;
-  return 1;
-}
-
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
+}
+
+// The open dialog's first filter row follows the ending of the last file opened.
+int filterIndexFor(const std::string& lastFile) {
+  if (lastFile.empty()) return 0;
+  const std::string ending = lower(lastFile.substr(lastFile.size() - std::min<std::size_t>(3, lastFile.size())));
+  if (ending == "gif") return 2;
+  if (ending == "jpg") return 3;
+  return 1;
 }
 
 // The endings a filter's patterns name, lower-cased: "*.JPG;*.JPEG" gives jpg, jpeg.

@@ -95,6 +95,7 @@ class DialogsTest : public QObject {
       selected = types->currentText();
       folder = dialog->directory().absolutePath();
       modality = dialog->windowModality();
+      QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));  // the rows read the same on every desktop
       dialog->findChild<QLineEdit*>("fileNameEdit")->setText("まだない.gif");
       QMetaObject::invokeMethod(dialog, "accept");
     });
