@@ -53,7 +53,10 @@ class ShareTest : public QObject {
 
   const modMIR& state() const { return window->form().state(); }
   QAction* action(const char* name) const { return window->findChild<QAction*>(name); }
-  QImage canvas() const { return wrapBitmap(window->form().canvas().Image()).copy(); }
+  QImage canvas() const {
+    const Bitmap image = window->form().canvas().Image();
+    return wrapBitmap(image).copy();
+  }
   QString write(const QString& name, const QByteArray& bytes) {
     QFile file(dir.filePath(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(name));
