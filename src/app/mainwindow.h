@@ -32,6 +32,8 @@ class MainWindow : public QMainWindow, public Platform {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void createFileMenu();
@@ -43,6 +45,8 @@ class MainWindow : public QMainWindow, public Platform {
                       const QKeySequence& shortcut = {});
   QAction* addCheckItem(QMenu* menu, MenuItem item, const char* name, const QString& caption,
                         void (frmMAIN::*handler)(), const QKeySequence& shortcut = {});
+  // The persistent canvas's size, beside which a picture must fit the budget.
+  QSize canvasSize() const;
   void tick();
   void endOfSession(QSessionManager& manager);
 
@@ -57,10 +61,17 @@ class MainWindow : public QMainWindow, public Platform {
   SizeF screenSize() override;
   void moveWindow(float left, float top) override;
   std::string appPath() override;
+  std::string picturesPath() override;
+  bool holdsFiles(const std::string& folder, const std::string& patterns) override;
+  bool canRead(const std::string& format) override;
   void unload() override;
   int MsgBox(const std::string& prompt, int style, const std::string& title) override;
   std::optional<std::string> GetOpenFileName(const OpenFileRequest& request) override;
   std::optional<Bitmap> LoadPicture(const std::string& path) override;
+  std::optional<SaveFileChoice> GetSaveFileName(const SaveFileRequest& request) override;
+  bool SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) override;
+  void setClipboardPicture(Bitmap picture) override;
+  SharedPicture clipboardPicture() override;
   void ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& customColours) override;
   void showAbout() override;
   void openLink(Link link) override;

@@ -104,6 +104,13 @@ Bitmap overBackColour(QImage image, std::int32_t backColor) {
   return picture;
 }
 
+// Whether a picture of this size can become the canvas without taking it past its
+// budget.
+bool withinBudget(QSize picture, QSize canvas) {
+  return qint64{std::max(picture.width(), canvas.width())} * std::max(picture.height(), canvas.height()) <=
+         Canvas::kMaxPixels;
+}
+
 }  // namespace
 
 std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize) {
@@ -113,15 +120,17 @@ std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColo
   if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() > kMaxFileBytes) return std::nullopt;
   QByteArray bytes = file.readAll();
   if (bytes.size() != file.size()) return std::nullopt;
+  return loadPictureData(std::move(bytes), backColor, canvasSize);
+}
 
+std::optional<Bitmap> loadPictureData(QByteArray bytes, std::int32_t backColor, QSize canvasSize) {
+  if (bytes.size() > kMaxFileBytes) return std::nullopt;
   QBuffer device(&bytes);
   device.open(QIODevice::ReadOnly);
   QImageReader::setAllocationLimit(kMaxMegabytes);  // for the whole program; Qt 6.4 starts at 128
   QImageReader reader(&device);  // the format comes from the content, not the name
   const QSize size = reader.size();
-  const qint64 width = std::max(size.width(), canvasSize.width()), height = std::max(size.height(), canvasSize.height());
-  if (size.isEmpty() || width * height > Canvas::kMaxPixels || cutShort(bytes, size))
-    return std::nullopt;
+  if (size.isEmpty() || !withinBudget(size, canvasSize) || cutShort(bytes, size)) return std::nullopt;
 
   // The decoders of Qt 6.4 reuse an image of the right size and format passed to
   // them, and some leave parts of a damaged file unwritten. So they get one
@@ -142,4 +151,12 @@ std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColo
   if (!picture.empty() && target.constBits() == reinterpret_cast<const uchar*>(picture.pixels.data()))
     return picture;
   return overBackColour(std::move(target), backColor);
+}
+
+std::optional<Bitmap> loadPictureImage(const QImage& image, std::int32_t backColor, QSize canvasSize) {
+  if (image.isNull() || !withinBudget(image.size(), canvasSize)) return std::nullopt;
+  Bitmap picture = blank(image.size(), backColor);
+  QImage canvas = wrapBitmap(picture);
+  QPainter(&canvas).drawImage(0, 0, image);
+  return picture;
 }

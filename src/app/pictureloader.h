@@ -1,6 +1,8 @@
-// Opening a picture file for the canvas.
+// Opening a picture file, or picture data, for the canvas.
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <cstdint>
@@ -15,3 +17,9 @@
 // or holds a picture that would take a canvas of canvasSize past the canvas's
 // budget (checked before anything is decoded).
 std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize = {});
+// The same for the bytes of a picture file held in memory, such as picture data
+// on the clipboard.
+std::optional<Bitmap> loadPictureData(QByteArray bytes, std::int32_t backColor, QSize canvasSize = {});
+// A picture Qt has decoded already, under the same budget and drawn over the back
+// colour in the same way.
+std::optional<Bitmap> loadPictureImage(const QImage& image, std::int32_t backColor, QSize canvasSize = {});
