@@ -1,5 +1,5 @@
 // Core benchmarks: the chase step, the timer's tick with each brush, and the
-// snapshot and undo beside a plain copy of the same bytes. Each benchmark checks
+// snapshot, undo and growth of the canvas beside a plain copy of its bytes. Each benchmark checks
 // afterwards that it measured what its name says and reports an error if not.
 #include <benchmark/benchmark.h>
 
@@ -31,8 +31,7 @@ constexpr int kOrbitReach = 16;
 
 // Whether everything painted since the last look lay around (x, y), as it does
 // when the pen circled there the whole time instead of wandering off.
-bool paintedOnlyNear(Canvas& canvas, float x, float y) {
-  const Rect painted = canvas.takeDirty();
+bool paintedOnlyNear(Rect painted, float x, float y) {
   const Rect near{static_cast<int>(x) - kOrbitReach, static_cast<int>(y) - kOrbitReach,
                   static_cast<int>(x) + kOrbitReach, static_cast<int>(y) + kOrbitReach};
   return !painted.empty() && painted.left >= near.left && painted.top >= near.top &&
@@ -68,7 +67,7 @@ void MovePenStep(benchmark::State& state, float targetY, bool moves) {
 
   if (moved != (moves ? state.iterations() : 0))
     state.SkipWithError(moves ? "the pen rested" : "the pen moved");
-  else if (moves && !paintedOnlyNear(canvas, m.sngTX, m.sngTY))
+  else if (moves && !paintedOnlyNear(canvas.takeDirty(), m.sngTX, m.sngTY))
     state.SkipWithError("the pen left its orbit");
 }
 BENCHMARK_CAPTURE(MovePenStep, moving, kPenY + kOrbitRadius, true);
@@ -110,37 +109,53 @@ void TimerTick(benchmark::State& state) {
 
   // A pen that rested would rest for good under a still target, so a last step
   // that moved means every step did.
-  if (!(m.sngDIST2 > 2.0f) || !paintedOnlyNear(form.canvas(), m.sngTX, m.sngTY))
+  if (!(m.sngDIST2 > 2.0f) || !paintedOnlyNear(form.takeDirty(), m.sngTX, m.sngTY))
     state.SkipWithError("the pen did not keep circling");
 }
 BENCHMARK(TimerTick)->ArgName("lngBRUSH")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
-// ---- Snapshot and undo -----------------------------------------------------------
+// ---- Snapshot, undo and growth ----------------------------------------------------
 
-// The snapshot or undo, and after each one a plain copy of the same bytes into a
-// buffer made beforehand: the floor for any copy of the canvas. Interleaving them
-// exposes both to the same spells of a shared machine's memory traffic, so their
-// ratio is fair even when the absolute times wander.
-void Snapshot(benchmark::State& state, void (*op)(frmMAIN&)) {
-  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+// A window of w x h after a stroke drawn across it, released: the canvas and the
+// unselected slot share their tiles, the other slot holds the canvas before it.
+struct DrawnWindow {
   FakePlatform platform;
   frmMAIN form{platform, whitePicture(frmMAIN::kDesignWidth, frmMAIN::kDesignHeight)};
-  form.Form_Load();
-  form.Form_Resize(w, h);
-  // Two snapshots bring both slots to the canvas's size, so that the timed ones
-  // reuse their memory as every snapshot after a window's first does.
-  for (int i = 0; i < 2; ++i) form.Form_MouseUp(kLeftButton, 0, 0, 0);
-  const Bitmap& image = form.canvas().Image();
-  const std::size_t bytes = image.pixels.size() * sizeof(std::uint32_t);
-  std::vector<unsigned char> copy(bytes);
-  std::memcpy(copy.data(), image.pixels.data(), bytes);  // fault the pages in
 
+  DrawnWindow(int w, int h) {
+    form.Form_Load();
+    form.Form_Resize(w, h);
+    stroke();
+  }
+  // A stroke of 20 ticks at 100 steps from one corner towards the other.
+  void stroke() {
+    form.Form_KeyPress('9');
+    form.Form_MouseDown(kLeftButton, 0, 10, 10);
+    form.Form_MouseMove(kLeftButton, 0, static_cast<float>(form.canvas().width() - 10),
+                        static_cast<float>(form.canvas().height() - 10));
+    for (int i = 0; i < 20; ++i) form.tmrCALL_Timer();
+    form.Form_MouseUp(kLeftButton, 0, 0, 0);
+    form.takeDirty();
+  }
+};
+
+// Times op, and after each run a plain copy of the whole canvas's bytes into a
+// buffer made beforehand: the floor that a canvas kept in one piece would pay for
+// a snapshot, an undo or a growth. Interleaving them exposes both to the same
+// spells of a shared machine's memory traffic, so their ratio is fair even when
+// the absolute times wander. prepare runs untimed before each op.
+template <typename Prepare, typename Op>
+void BesideACopy(benchmark::State& state, DrawnWindow& window, Prepare prepare, Op op) {
+  const std::size_t bytes =
+      static_cast<std::size_t>(window.form.canvas().width()) * window.form.canvas().height() * sizeof(std::uint32_t);
+  std::vector<unsigned char> from(bytes, 1), to(bytes);  // both faulted in
   double opSeconds = 0, copySeconds = 0;
   for (auto _ : state) {
+    prepare();
     const auto t0 = Clock::now();
-    op(form);
+    op();
     const auto t1 = Clock::now();
-    std::memcpy(copy.data(), image.pixels.data(), bytes);
+    std::memcpy(to.data(), from.data(), bytes);
     benchmark::ClobberMemory();
     const auto t2 = Clock::now();
     const double seconds = std::chrono::duration<double>(t1 - t0).count();
@@ -148,24 +163,46 @@ void Snapshot(benchmark::State& state, void (*op)(frmMAIN&)) {
     opSeconds += seconds;
     copySeconds += std::chrono::duration<double>(t2 - t1).count();
   }
-
-  for (int i = 0; i < 2; ++i)
-    if (form.picIMGBUF(i).width != w || form.picIMGBUF(i).height != h) state.SkipWithError("a slot is not full size");
-  if (image.width != w || image.height != h) state.SkipWithError("the canvas changed size");
   const auto n = static_cast<double>(state.iterations());
   state.counters["copy_us"] = copySeconds / n * 1e6;
   state.counters["vs_copy"] = opSeconds / copySeconds;
-  state.SetLabel("vs_copy = time / plain copy of the same bytes, interleaved");
+  state.SetLabel("vs_copy = time / plain copy of the whole canvas, interleaved");
 }
 
-void SnapshotSizes(benchmark::internal::Benchmark* b) {
+// After a stroke, its snapshot (the left release) and then Edit > Undo.
+void SnapshotAndUndo(benchmark::State& state) {
+  DrawnWindow window(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  frmMAIN& form = window.form;
+  const Bitmap before = form.canvas().Image();
+  BesideACopy(
+      state, window,
+      [&] {  // a short stroke of its own, so that every snapshot has something new
+        form.Form_MouseDown(kLeftButton, 0, 50, 50);
+        form.Form_MouseMove(kLeftButton, 0, 80, 60);
+        form.tmrCALL_Timer();
+        form.Form_MouseMove(kLeftButton, 0, 0, 0);  // blnDRAW stays until the release
+      },
+      [&] {
+        form.Form_MouseUp(kLeftButton, 0, 0, 0);
+        form.mnuEDITUNDO_Click();
+      });
+  if (form.canvas().Image().pixels == before.pixels) state.SkipWithError("the strokes drew nothing");
+}
+
+// The window one pixel wider, then back to its size (which keeps the canvas).
+void GrowOnePixel(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  DrawnWindow window(w, h);
+  int width = w;
+  BesideACopy(state, window, [] {}, [&] { window.form.Form_Resize(++width, h); });
+  if (window.form.canvas().width() != width) state.SkipWithError("the canvas did not grow");
+}
+
+void CanvasSizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"w", "h"})->Args({400, 400})->Args({1920, 1080})->Args({3840, 2160});
   b->Unit(benchmark::kMicrosecond)->UseManualTime();
 }
-
-// A left release takes the snapshot; Edit > Undo puts the other slot back.
-BENCHMARK_CAPTURE(Snapshot, SaveImgBuf, [](frmMAIN& f) { f.Form_MouseUp(kLeftButton, 0, 0, 0); })
-    ->Apply(SnapshotSizes);
-BENCHMARK_CAPTURE(Snapshot, UndoImgBuf, [](frmMAIN& f) { f.mnuEDITUNDO_Click(); })->Apply(SnapshotSizes);
+BENCHMARK(SnapshotAndUndo)->Apply(CanvasSizes);
+BENCHMARK(GrowOnePixel)->Apply(CanvasSizes);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include "bitmaps.h"
 #include "frmMAIN.h"
@@ -63,16 +64,37 @@ CanvasWidget::CanvasWidget(frmMAIN& form, QWidget* parent) : QWidget(parent), fo
 }
 
 void CanvasWidget::showChanges() {
-  const Rect r = form_.canvas().takeDirty();
+  const Rect r = form_.takeDirty();
   if (!r.empty()) update(r.left, r.top, r.width(), r.height());
 }
 
 // Drawn 1:1 in logical pixels without smoothing: on a high-density screen each
-// canvas pixel becomes a block of whole device pixels, never a blur.
+// canvas pixel becomes a block of whole device pixels, never a blur. Each tile is
+// shown in place, without a copy; tiles never written, and whatever lies past
+// the canvas, are the back colour.
 void CanvasWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect area = event->rect();
-  painter.drawImage(area, wrapBitmap(form_.canvas().Image()), area);
+  const Canvas& canvas = form_.canvas();
+  const TiledImage& image = canvas.tiles();
+  const QColor back = QColor::fromRgb(toRGB32(canvas.BackColor()));
+  constexpr int kTile = TiledImage::kTileSize;
+  const QRect bounds(0, 0, image.width(), image.height());
+  for (const QRect& past : QRegion(area) - bounds) painter.fillRect(past, back);
+  const QRect visible = area & bounds;
+  if (visible.isEmpty()) return;
+  for (int row = visible.top() / kTile; row <= visible.bottom() / kTile; ++row) {
+    for (int column = visible.left() / kTile; column <= visible.right() / kTile; ++column) {
+      const QRect target = visible & QRect(column * kTile, row * kTile, kTile, kTile);
+      const TiledImage::Tile* tile = image.tile(column, row);
+      if (!tile) {
+        painter.fillRect(target, back);
+        continue;
+      }
+      const QImage pixels(reinterpret_cast<const uchar*>(tile->data()), kTile, kTile, kTile * 4, QImage::Format_RGB32);
+      painter.drawImage(target, pixels, target.translated(-column * kTile, -row * kTile));
+    }
+  }
 }
 
 void CanvasWidget::resizeEvent(QResizeEvent*) {

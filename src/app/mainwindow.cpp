@@ -252,7 +252,8 @@ std::optional<std::string> MainWindow::GetOpenFileName(const OpenFileRequest& re
 }
 
 std::optional<Bitmap> MainWindow::LoadPicture(const std::string& path) {
-  return loadPictureFile(QString::fromStdString(path), form_.canvas().BackColor());
+  const Canvas& canvas = form_.canvas();
+  return loadPictureFile(QString::fromStdString(path), canvas.BackColor(), QSize(canvas.width(), canvas.height()));
 }
 
 void MainWindow::ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& customColours) {

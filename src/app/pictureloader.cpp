@@ -10,19 +10,20 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 
 #include "bitmaps.h"
 
 namespace {
 
-// The largest picture we open: 64 Mpixel, 256 MiB as RGB32, e.g. 8192 x 8192 or
-// a 9000 x 7000 camera picture. The canvas then takes its own copy, so the peak
-// is already half a gigabyte. The size in the header is checked before anything
+// The largest picture we open is the canvas's budget: 64 Mpixel, 256 MiB as
+// RGB32, e.g. 8192 x 8192 or a 9000 x 7000 camera picture, and less beside a
+// canvas that has grown the other way. The canvas then takes its own copy, so the
+// peak is two such pictures. The size in the header is checked before anything
 // is decoded, and Qt's decoders get the same limit for the buffers they allocate
 // themselves (counted in their own format, so 16-bit PNGs stop at 32 Mpixel).
-constexpr qint64 kMaxPixels = qint64{64} << 20;
-constexpr int kMaxMegabytes = 256;
+constexpr int kMaxMegabytes = static_cast<int>(Canvas::kMaxPixels * 4 >> 20);
 // An uncompressed picture takes at most 4 bytes a pixel, so a bigger file than
 // this cannot hold a picture we would open; it is refused before being read.
 constexpr qint64 kMaxFileBytes = qint64{kMaxMegabytes + 16} << 20;
@@ -109,7 +110,7 @@ Bitmap overBackColour(QImage image, std::int32_t backColor) {
 
 }  // namespace
 
-std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor) {
+std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize) {
   // Only a regular file is read. The check is made on the opened file itself, so
   // nothing can swap the name in between, and the open does not wait: a FIFO
   // without a writer would otherwise block the window, and a device could hand
@@ -126,10 +127,10 @@ std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColo
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) return std::nullopt;
   const QByteArray bytes = file.readAll();
   if (bytes.size() != info.st_size) return std::nullopt;
-  return loadPicture(bytes, backColor);
+  return loadPicture(bytes, backColor, canvasSize);
 }
 
-std::optional<Bitmap> loadPicture(const QByteArray& bytes, std::int32_t backColor) {
+std::optional<Bitmap> loadPicture(const QByteArray& bytes, std::int32_t backColor, QSize canvasSize) {
   if (bytes.size() > kMaxFileBytes) return std::nullopt;
   QBuffer device;
   device.setData(bytes);
@@ -139,7 +140,9 @@ std::optional<Bitmap> loadPicture(const QByteArray& bytes, std::int32_t backColo
   // A BMP stored top row first claims a negative height.
   const QSize claimed = reader.size();
   const qint64 width = claimed.width(), height = std::abs(qint64{claimed.height()});
-  if (width <= 0 || height <= 0 || width * height > kMaxPixels) return std::nullopt;
+  if (width <= 0 || height <= 0 ||
+      std::max<qint64>(width, canvasSize.width()) * std::max<qint64>(height, canvasSize.height()) > Canvas::kMaxPixels)
+    return std::nullopt;
   const QSize size(claimed.width(), static_cast<int>(height));
   if (cutShort(bytes, size)) return std::nullopt;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -12,8 +13,9 @@
 // says, drawn over the back colour (0x00BBGGRR): what the file leaves transparent,
 // or never fills in, shows the back colour. Nothing when the file cannot be read,
 // holds no picture Qt can decode, is cut short where that cannot be shown safely,
-// or holds a picture larger than 64 Mpixel. Only a regular file is opened: a
+// or holds a picture that would take a canvas of canvasSize past the canvas's
+// budget (checked before anything is decoded). Only a regular file is opened: a
 // FIFO, socket, device or folder gives nothing at once.
-std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor);
+std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize = {});
 // The same for the bytes of a picture file already in memory.
-std::optional<Bitmap> loadPicture(const QByteArray& bytes, std::int32_t backColor);
+std::optional<Bitmap> loadPicture(const QByteArray& bytes, std::int32_t backColor, QSize canvasSize = {});

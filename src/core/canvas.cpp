@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 namespace {
@@ -36,33 +37,65 @@ void Rect::unite(const Rect& r) {
   bottom = std::max(bottom, r.bottom);
 }
 
-Canvas::Canvas(std::int32_t backColor) : backColor_(backColor) {}
+Canvas::Canvas(std::int32_t backColor) : backColor_(backColor), back_(toRGB32(backColor)) {}
+
+bool Canvas::fits(std::int64_t w, std::int64_t h) const {
+  return std::max<std::int64_t>(w, width()) * std::max<std::int64_t>(h, height()) <= kMaxPixels;
+}
 
 void Canvas::resizeClient(int w, int h) {
   clientWidth_ = std::max(w, 0);
   clientHeight_ = std::max(h, 0);
-  grow(clientWidth_, clientHeight_);
+  if (clientWidth_ <= width() && clientHeight_ <= height()) return;
+  if (auto bigger = grown(clientWidth_, clientHeight_)) image_ = std::move(*bigger);
 }
 
-void Canvas::grow(int w, int h) {
-  if (w <= bitmap_.width && h <= bitmap_.height) return;
-  Bitmap bigger;
-  bigger.width = std::max(w, bitmap_.width);
-  bigger.height = std::max(h, bitmap_.height);
-  bigger.pixels.assign(static_cast<std::size_t>(bigger.width) * static_cast<std::size_t>(bigger.height),
-                       toRGB32(backColor_));
-  for (int y = 0; y < bitmap_.height; ++y) {
-    const auto row = bitmap_.pixels.begin() + static_cast<std::ptrdiff_t>(index(0, y));
-    std::copy(row, row + bitmap_.width,
-              bigger.pixels.begin() + static_cast<std::ptrdiff_t>(y) * bigger.width);
+std::optional<TiledImage> Canvas::grown(int w, int h) const {
+  // Past the budget, the height grows first, then the width with what is left;
+  // the bitmap itself always fits, so both stay at least as they are.
+  std::int64_t newHeight = std::max(h, height());
+  newHeight = std::max<std::int64_t>(height(), std::min(newHeight, kMaxPixels / std::max(width(), 1)));
+  std::int64_t newWidth = std::max(w, width());
+  newWidth = std::max<std::int64_t>(width(), std::min(newWidth, kMaxPixels / std::max<std::int64_t>(newHeight, 1)));
+
+  TiledImage out;
+  out.width_ = static_cast<int>(newWidth);
+  out.height_ = static_cast<int>(newHeight);
+  out.columns_ = (out.width_ + kTile - 1) / kTile;
+  out.rows_ = (out.height_ + kTile - 1) / kTile;
+  try {
+    out.tiles_.resize(static_cast<std::size_t>(out.columns_) * static_cast<std::size_t>(out.rows_));
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
   }
-  bitmap_ = std::move(bigger);
+  // The old tiles move over as they are: only the grid around them is new.
+  for (int row = 0; row < image_.rows_; ++row)
+    for (int column = 0; column < image_.columns_; ++column)
+      out.tiles_[out.index(column, row)] = image_.tiles_[image_.index(column, row)];
+  return out;
+}
+
+Canvas::Tile* Canvas::writableTile(int column, int row) {
+  std::shared_ptr<Tile>& t = image_.tiles_[image_.index(column, row)];
+  try {
+    if (!t) {
+      t = std::make_shared<Tile>();
+      t->fill(back_);
+    } else if (t.use_count() > 1) {
+      t = std::make_shared<Tile>(*t);
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return t.get();
 }
 
 void Canvas::setPixel(std::int64_t x, std::int64_t y, std::uint32_t rgb) {
-  if (x < 0 || y < 0 || x >= bitmap_.width || y >= bitmap_.height) return;
+  if (x < 0 || y < 0 || x >= width() || y >= height()) return;
   const int px = static_cast<int>(x), py = static_cast<int>(y);
-  bitmap_.pixels[index(px, py)] = rgb;
+  Tile* t = writableTile(px / kTile, py / kTile);
+  if (!t) return;
+  (*t)[static_cast<std::size_t>(py % kTile * kTile + px % kTile)] = rgb;
   dirty_.unite({px, py, px + 1, py + 1});
 }
 
@@ -82,7 +115,7 @@ void Canvas::Line(float x1, float y1, float x2, float y2, std::int32_t colour) {
   const std::int64_t majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
   const std::int64_t minorStep = (xMajor ? dy : dx) < 0 ? -1 : 1;
   const std::int64_t minorSpan = std::llabs(xMajor ? dy : dx);
-  const std::int64_t majorSize = xMajor ? bitmap_.width : bitmap_.height;
+  const std::int64_t majorSize = xMajor ? width() : height();
 
   // Only the steps whose major coordinate lies on the bitmap can paint anything;
   // pixel k is major0 + k * majorStep, so that bounds k to a window of the bitmap's size.
@@ -109,9 +142,16 @@ void Canvas::Line(float x1, float y1, float x2, float y2, std::int32_t colour) {
 
 void Canvas::fillRect(const Rect& r, std::uint32_t rgb) {
   if (r.empty()) return;
-  for (int y = r.top; y < r.bottom; ++y) {
-    const auto row = bitmap_.pixels.begin() + static_cast<std::ptrdiff_t>(index(r.left, y));
-    std::fill(row, row + r.width(), rgb);
+  for (int row = r.top / kTile; row <= (r.bottom - 1) / kTile; ++row) {
+    for (int column = r.left / kTile; column <= (r.right - 1) / kTile; ++column) {
+      Tile* t = writableTile(column, row);
+      if (!t) continue;
+      const int x0 = std::max(r.left, column * kTile) - column * kTile;
+      const int x1 = std::min(r.right, (column + 1) * kTile) - column * kTile;
+      const int y0 = std::max(r.top, row * kTile) - row * kTile;
+      const int y1 = std::min(r.bottom, (row + 1) * kTile) - row * kTile;
+      for (int y = y0; y < y1; ++y) std::fill(t->begin() + y * kTile + x0, t->begin() + y * kTile + x1, rgb);
+    }
   }
   dirty_.unite(r);
 }
@@ -119,27 +159,67 @@ void Canvas::fillRect(const Rect& r, std::uint32_t rgb) {
 void Canvas::fillBox(float x1, float y1, float x2, float y2, std::int32_t colour) {
   if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return;
   const std::int64_t ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
-  fillRect({clampTo(std::min(ax, bx), bitmap_.width), clampTo(std::min(ay, by), bitmap_.height),
-            clampTo(std::max(ax, bx) + 1, bitmap_.width), clampTo(std::max(ay, by) + 1, bitmap_.height)},
+  fillRect({clampTo(std::min(ax, bx), width()), clampTo(std::min(ay, by), height()),
+            clampTo(std::max(ax, bx) + 1, width()), clampTo(std::max(ay, by) + 1, height())},
            toRGB32(colour));
 }
 
-void Canvas::clear() { fillRect({0, 0, bitmap_.width, bitmap_.height}, toRGB32(backColor_)); }
+// Tiles never written read as the back colour, so clearing lets go of them all.
+void Canvas::clear() {
+  std::fill(image_.tiles_.begin(), image_.tiles_.end(), nullptr);
+  dirtyAll();
+}
 
-void Canvas::setPicture(const Bitmap& picture) {
-  grow(picture.width, picture.height);
-  const std::uint32_t back = toRGB32(backColor_);
-  auto out = bitmap_.pixels.begin();
-  for (int y = 0; y < bitmap_.height; ++y, out += bitmap_.width) {
-    int copied = 0;
-    if (y < picture.height) {
-      const auto in = picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width;
-      std::copy(in, in + picture.width, out);
-      copied = picture.width;
+bool Canvas::setPicture(const Bitmap& picture) {
+  if (!fits(picture.width, picture.height)) return false;
+  try {
+    std::optional<TiledImage> out = grown(picture.width, picture.height);
+    if (!out) return false;
+    std::fill(out->tiles_.begin(), out->tiles_.end(), nullptr);
+    // Only the tiles the picture covers are made; its edge tiles get the back
+    // colour past it.
+    for (int row = 0; row * kTile < picture.height; ++row) {
+      for (int column = 0; column * kTile < picture.width; ++column) {
+        auto t = std::make_shared<Tile>();
+        t->fill(back_);
+        const int x0 = column * kTile, y0 = row * kTile;
+        const int w = std::min(kTile, picture.width - x0), h = std::min(kTile, picture.height - y0);
+        for (int y = 0; y < h; ++y) {
+          const auto in = picture.pixels.begin() + static_cast<std::ptrdiff_t>(y0 + y) * picture.width + x0;
+          std::copy(in, in + w, t->begin() + y * kTile);
+        }
+        out->tiles_[out->index(column, row)] = std::move(t);
+      }
     }
-    std::fill(out + copied, out + bitmap_.width, back);
+    image_ = std::move(*out);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  dirty_.unite({0, 0, bitmap_.width, bitmap_.height});
+  dirtyAll();
+  return true;
+}
+
+bool Canvas::setPicture(const TiledImage& picture) {
+  if (!fits(picture.width(), picture.height())) return false;
+  if (picture.columns() == image_.columns() && picture.rows() == image_.rows()) {
+    // One grid, as after every snapshot of this canvas: only the tiles that
+    // differ change hands. The canvas keeps its size, which the picture's edge
+    // tiles fill out with the back colour.
+    const int w = std::max(width(), picture.width()), h = std::max(height(), picture.height());
+    image_.shareFrom(picture);
+    image_.width_ = w;
+    image_.height_ = h;
+  } else {
+    std::optional<TiledImage> out = grown(picture.width(), picture.height());
+    if (!out) return false;
+    for (int row = 0; row < out->rows_; ++row)
+      for (int column = 0; column < out->columns_; ++column)
+        out->tiles_[out->index(column, row)] =
+            column < picture.columns_ && row < picture.rows_ ? picture.tiles_[picture.index(column, row)] : nullptr;
+    image_ = std::move(*out);
+  }
+  dirtyAll();
+  return true;
 }
 
 Rect Canvas::takeDirty() { return std::exchange(dirty_, Rect{}); }

@@ -1,9 +1,13 @@
-// Canvas: the persistent 32-bit pixel buffer behind the drawing window, with the
-// raster operations the drawing uses.
+// Canvas: the persistent 32-bit picture behind the drawing window, with the raster
+// operations the drawing uses. It is a TiledImage, so that the snapshot slots can
+// share its tiles.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "tiledimage.h"
 
 // A half-open pixel rectangle [left, right) x [top, bottom).
 struct Rect {
@@ -14,16 +18,6 @@ struct Rect {
   int height() const { return bottom - top; }
   void unite(const Rect& r);
   bool operator==(const Rect&) const = default;
-};
-
-// A picture: rows of pixels in the order Qt shows without conversion
-// (QImage::Format_RGB32, 0xFFRRGGBB in a native 32-bit word).
-struct Bitmap {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;  // width * height, row after row
-
-  bool empty() const { return pixels.empty(); }
 };
 
 // Colours come in as 0x00BBGGRR and are converted once, here.
@@ -43,22 +37,31 @@ class Canvas {
 
   explicit Canvas(std::int32_t backColor = kWhite);
 
-  // The client area is now w x h pixels. The persistent bitmap grows to cover it
-  // and never shrinks, so nothing drawn or loaded is lost by a resize; new pixels
-  // take the back colour.
+  // The client area is now w x h pixels. The persistent bitmap grows to cover it,
+  // as far as the budget allows, and never shrinks, so nothing drawn or loaded is
+  // lost by a resize; new pixels take the back colour. What lies past the budget
+  // is shown in the back colour and not kept. When memory runs out the bitmap
+  // stays as it was.
   void resizeClient(int w, int h);
   int ScaleWidth() const { return clientWidth_; }
   int ScaleHeight() const { return clientHeight_; }
   std::int32_t BackColor() const { return backColor_; }
 
   // The size of the persistent bitmap, which may be larger than the client area.
-  int width() const { return bitmap_.width; }
-  int height() const { return bitmap_.height; }
-  // The whole persistent bitmap, which may be larger than the client area.
-  const Bitmap& Image() const { return bitmap_; }
+  int width() const { return image_.width(); }
+  int height() const { return image_.height(); }
+  // Whether a picture of w x h pixels can become the canvas within the budget.
+  bool fits(std::int64_t w, std::int64_t h) const;
+
+  // The persistent bitmap as tiles, read-only: the window paints from it and the
+  // snapshot slots share it.
+  const TiledImage& tiles() const { return image_; }
+  // A flat copy of the whole persistent bitmap.
+  Bitmap Image() const { return image_.toBitmap(back_); }
 
   // Coordinates are canvas pixels as single-precision values; each becomes a pixel
-  // by rounding to nearest, ties to even. What falls outside the bitmap is dropped.
+  // by rounding to nearest, ties to even. What falls outside the bitmap is dropped,
+  // and so is a pixel whose tile cannot be allocated.
   void PSet(float x, float y, std::int32_t colour);
   // A one-pixel segment that leaves its end point unpainted.
   void Line(float x1, float y1, float x2, float y2, std::int32_t colour);
@@ -67,26 +70,37 @@ class Canvas {
   // The whole persistent bitmap in the back colour.
   void clear();
   // The back colour everywhere, then the picture unscaled at the top-left. The
-  // bitmap grows if needed to keep the picture whole.
-  void setPicture(const Bitmap& picture);
+  // bitmap grows if needed to keep the picture whole. False, with nothing
+  // changed, when the result would pass the budget or memory runs out.
+  bool setPicture(const Bitmap& picture);
+  // The same with a picture kept in tiles (a snapshot slot), sharing its tiles.
+  // An empty one gives a blank canvas.
+  bool setPicture(const TiledImage& picture);
 
   // The pixels changed since the last call, for the window to repaint.
   Rect takeDirty();
   // 0xFFRRGGBB at (x, y), which must lie inside the bitmap.
-  std::uint32_t pixel(int x, int y) const { return bitmap_.pixels[index(x, y)]; }
+  std::uint32_t pixel(int x, int y) const { return image_.pixel(x, y, back_); }
 
  private:
-  std::size_t index(int x, int y) const {
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap_.width) +
-           static_cast<std::size_t>(x);
-  }
-  void grow(int w, int h);
+  using Tile = TiledImage::Tile;
+  static constexpr int kTile = TiledImage::kTileSize;
+
+  // The image grown to at least w x h (within the budget), or nothing when memory
+  // runs out.
+  std::optional<TiledImage> grown(int w, int h) const;
+  // The tile at a grid position, ready to be written: made in the back colour if
+  // it was never written, copied first if a snapshot shares it. Null when memory
+  // runs out.
+  Tile* writableTile(int column, int row);
   void fillRect(const Rect& r, std::uint32_t rgb);
   void setPixel(std::int64_t x, std::int64_t y, std::uint32_t rgb);
+  void dirtyAll() { dirty_.unite({0, 0, image_.width(), image_.height()}); }
 
-  Bitmap bitmap_;
+  TiledImage image_;
   int clientWidth_ = 0;
   int clientHeight_ = 0;
   std::int32_t backColor_;
+  std::uint32_t back_;  // the back colour as a pixel
   Rect dirty_;
 };

@@ -3,16 +3,48 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include "caption.h"
 #include "chase.h"
 
 namespace {
 
-constexpr const char* kTitle = "Mirvane";
+// The message texts are made once, at start, so that telling the user that
+// memory ran out does not itself need memory.
+const std::string kTitle = "Mirvane";
+const std::string kAskQuit = "終了 - よろしいですか?";
+const std::string kAskClear = "全消去 - よろしいですか?";
+const std::string kCannotOpen = "ファイルが開けません";
 constexpr int kTickMs = 50;
 
 float sng(double v) { return static_cast<float>(v); }
+
+// The hourglass while a command works on the whole canvas, and the arrow again
+// however the command ends.
+class BusyPointer {
+ public:
+  explicit BusyPointer(Platform& platform) : platform_(platform) { platform_.setBusy(true); }
+  ~BusyPointer() { platform_.setBusy(false); }
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+
+ private:
+  Platform& platform_;
+};
+
+// The window takes no input while a command holds it, and takes it again however
+// the command ends.
+class InputHeld {
+ public:
+  explicit InputHeld(Platform& platform) : platform_(platform) { platform_.setInputEnabled(false); }
+  ~InputHeld() { platform_.setInputEnabled(true); }
+  InputHeld(const InputHeld&) = delete;
+  InputHeld& operator=(const InputHeld&) = delete;
+
+ private:
+  Platform& platform_;
+};
 
 // The open dialog's first filter row follows the ending of the last file opened.
 int filterIndexFor(const std::string& lastFile) {
@@ -62,12 +94,12 @@ void frmMAIN::InitWnd() {
   setTimerEnabled(true);
   WndCaption();
 
-  picIMGBUF_[0] = canvas_.Image();
+  picIMGBUF_[0].shareFrom(canvas_.tiles());
 }
 
 void frmMAIN::Form_QueryUnload(int& Cancel) {
   if (!m_.blnMODIFIED) return;
-  if (platform_.MsgBox("終了 - よろしいですか?", kStyleYesNoQuestion, kTitle) == kAnswerNo) Cancel = 1;
+  if (platform_.MsgBox(kAskQuit, kStyleYesNoQuestion, kTitle) == kAnswerNo) Cancel = 1;
 }
 
 void frmMAIN::mnuFILEEXIT_Click() { platform_.unload(); }
@@ -82,29 +114,33 @@ void frmMAIN::Form_Resize(int clientWidth, int clientHeight) { InitImgBuf(client
 void frmMAIN::InitImgBuf(int clientWidth, int clientHeight) { canvas_.resizeClient(clientWidth, clientHeight); }
 
 // The unselected slot always holds the current canvas, the selected one the
-// canvas before the last change; a snapshot or an undo swaps their roles.
+// canvas before the last change; a snapshot or an undo swaps their roles. The
+// slots share the canvas's tiles, so both cost only what changed. Should memory
+// run out, the slots and the selector stay as they were.
 void frmMAIN::SaveImgBuf() {
-  selectedSlot() = canvas_.Image();  // reuses the slot's memory when the size is unchanged
+  try {
+    selectedSlot().shareFrom(canvas_.tiles());
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   m_.blnBUFSEL = !m_.blnBUFSEL;
 }
 
 void frmMAIN::UndoImgBuf() {
-  platform_.setBusy(true);
-  canvas_.setPicture(selectedSlot());  // a slot never written gives a blank canvas
+  const BusyPointer busy(platform_);
+  if (!canvas_.setPicture(selectedSlot())) return;  // a slot never written gives a blank canvas
   m_.blnBUFSEL = !m_.blnBUFSEL;
   m_.blnMODIFIED = true;
-  platform_.setBusy(false);
 }
 
 // Clear all paints the whole persistent canvas, not only the visible part, so
 // that no cleared stroke comes back when the window is enlarged.
 void frmMAIN::mnuEDITCLR_Click() {
-  if (platform_.MsgBox("全消去 - よろしいですか?", kStyleYesNoQuestion, kTitle) != kAnswerYes) return;
-  platform_.setBusy(true);
+  if (platform_.MsgBox(kAskClear, kStyleYesNoQuestion, kTitle) != kAnswerYes) return;
+  const BusyPointer busy(platform_);
   canvas_.clear();
   SaveImgBuf();
   m_.blnMODIFIED = false;
-  platform_.setBusy(false);
 }
 
 // ---- Pointer and timer ---------------------------------------------------------
@@ -143,11 +179,10 @@ void frmMAIN::Form_MouseMove(int /*Button*/, int /*Shift*/, float X, float Y) {
 // the release of any button ends a pause.
 void frmMAIN::Form_MouseUp(int Button, int /*Shift*/, float /*X*/, float /*Y*/) {
   if (Button == kLeftButton) {
-    platform_.setBusy(true);
+    const BusyPointer busy(platform_);
     m_.blnDRAW = false;
     m_.blnERASE = false;
     SaveImgBuf();
-    platform_.setBusy(false);
   }
   setTimerEnabled(true);
   WndCaption();
@@ -234,7 +269,7 @@ void frmMAIN::setChecked(MenuItem item, bool checked) {
 // The dialog starts from the last picture's folder and type. The window takes no
 // input until the command is over, whichever way it ends.
 void frmMAIN::mnuFILEOPEN_Click() {
-  platform_.setInputEnabled(false);
+  const InputHeld held(platform_);
   OpenFileRequest request;
   request.filters = {{"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "*.BMP"},
                      {"GIF(*.gif)", "*.GIF"},
@@ -243,23 +278,27 @@ void frmMAIN::mnuFILEOPEN_Click() {
   request.filterIndex = filterIndexFor(m_.strLASTFILE);
   request.initialDir = m_.strLASTFILE.empty() ? platform_.appPath() : m_.strLASTFILE;
   if (const auto chosen = platform_.GetOpenFileName(request)) openPicture(chosen->substr(0, chosen->find('\0')));
-  platform_.setInputEnabled(true);
 }
 
-// A picture that cannot be read changes nothing but the message; one that can
-// becomes the canvas, is kept in a snapshot (so undo brings back the canvas
-// before it) and counts as unchanged.
+// A picture that cannot be read, or would take the canvas past its budget,
+// changes nothing but the message; one that can becomes the canvas, is kept in a
+// snapshot (so undo brings back the canvas before it) and counts as unchanged.
 void frmMAIN::openPicture(const std::string& file) {
-  platform_.setBusy(true);
-  if (const auto picture = platform_.LoadPicture(file)) {
-    canvas_.setPicture(*picture);
-    SaveImgBuf();
-    m_.blnMODIFIED = false;
-    m_.strLASTFILE = file;
-  } else {
-    platform_.MsgBox("ファイルが開けません", kStyleOkWarning, kTitle);
+  const BusyPointer busy(platform_);
+  bool opened = false;
+  try {
+    std::string path = file;
+    const auto picture = platform_.LoadPicture(path);
+    opened = picture && canvas_.setPicture(*picture);
+    if (opened) m_.strLASTFILE = std::move(path);
+  } catch (const std::bad_alloc&) {
   }
-  platform_.setBusy(false);
+  if (!opened) {
+    platform_.MsgBox(kCannotOpen, kStyleOkWarning, kTitle);
+    return;
+  }
+  SaveImgBuf();
+  m_.blnMODIFIED = false;
 }
 
 // The dialog shows the current colour and the run's custom colours; Cancel leaves

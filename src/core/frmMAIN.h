@@ -62,15 +62,19 @@ class frmMAIN {
   // Opens a picture file as the canvas, as File > Open does once a file is chosen.
   void openPicture(const std::string& file);
 
-  // What the window shows.
+  // What the window shows. The canvas is read-only to the window; takeDirty
+  // gives what changed since the window last asked, for it to repaint.
   const modMIR& state() const { return m_; }
-  Canvas& canvas() { return canvas_; }
   const Canvas& canvas() const { return canvas_; }
+  Rect takeDirty() { return canvas_.takeDirty(); }
   const std::string& Caption() const { return caption_; }
   const TimerState& tmrCALL() const { return tmrCALL_; }
   bool Checked(MenuItem item) const { return checked_[static_cast<std::size_t>(item)]; }
-  // The snapshot slots picIMGBUF(0) and picIMGBUF(1); an empty one was never written.
-  const Bitmap& picIMGBUF(int index) const { return picIMGBUF_.at(static_cast<std::size_t>(index)); }
+  // A flat copy of snapshot slot picIMGBUF(0) or picIMGBUF(1) at the size it was
+  // taken; an empty one was never written.
+  Bitmap picIMGBUF(int index) const {
+    return picIMGBUF_.at(static_cast<std::size_t>(index)).toBitmap(toRGB32(canvas_.BackColor()));
+  }
 
  private:
   void InitWnd();
@@ -83,12 +87,12 @@ class frmMAIN {
   void setChecked(MenuItem item, bool checked);
   void setTimerEnabled(bool enabled);
   void eraserBox(float X, float Y);
-  Bitmap& selectedSlot() { return picIMGBUF_[m_.blnBUFSEL ? 0 : 1]; }
+  TiledImage& selectedSlot() { return picIMGBUF_[m_.blnBUFSEL ? 0 : 1]; }
 
   Platform& platform_;
   modMIR m_;
   Canvas canvas_;
-  std::array<Bitmap, 2> picIMGBUF_;
+  std::array<TiledImage, 2> picIMGBUF_;  // sharing tiles with the canvas
   TimerState tmrCALL_;
   std::string caption_ = "Mirvane";
   std::array<bool, 5> checked_{};

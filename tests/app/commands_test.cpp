@@ -195,6 +195,12 @@ class CommandsTest : public QObject {
     QTest::newRow("bmp claiming 60000 x 60000")
         << write("huge.bmp", rleBmp(60000, 60000, {qRgb(255, 0, 0)}, QByteArray("\x00\x01", 2)));
     QTest::newRow("truncated jpeg") << write("cut.jpg", cut);
+    // Small enough as pictures, too large beside the canvas's 400 pixels the other
+    // way: 400 x 67 000 000 and 170 000 x 400 pass the canvas's budget.
+    QTest::newRow("bmp claiming 1 x 67 000 000")
+        << write("tall.bmp", rleBmp(1, 67'000'000, {qRgb(255, 0, 0)}, QByteArray("\x00\x01", 2)));
+    QTest::newRow("bmp claiming 170 000 x 1")
+        << write("wide.bmp", rleBmp(170'000, 1, {qRgb(255, 0, 0)}, QByteArray("\x00\x01", 2)));
   }
   void badPicturesChangeNothing() {
     QFETCH(QString, path);

@@ -103,7 +103,7 @@ class DialogsTest : public QObject {
       for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
       selected = types->currentText();
       folder = dialog->directory().absolutePath();
-      QVERIFY(false);
+      modality = dialog->windowModality();
       dialog->findChild<QLineEdit*>("fileNameEdit")->setText("まだない.gif");
       QMetaObject::invokeMethod(dialog, "accept");
     });

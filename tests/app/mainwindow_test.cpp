@@ -168,7 +168,12 @@ class MainWindowTest : public QObject {
     if (ratio == 1) QSKIP("a screen of normal density");
     QCOMPARE(ratio, std::round(ratio));
     const int k = static_cast<int>(ratio);
-    window->form().canvas().Line(10, 20, 200, 35, 0x0000FF);
+    frmMAIN& form = window->form();  // a stroke of the wide brush
+    form.mnuLINEb_Click();
+    form.Form_MouseDown(kLeftButton, 0, 10, 20);
+    form.Form_MouseMove(kLeftButton, 0, 200, 35);
+    for (int i = 0; i < 20; ++i) form.tmrCALL_Timer();
+    form.Form_MouseUp(kLeftButton, 0, 200, 35);
     canvas()->showChanges();
     const QImage shown = canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.size(), QSize(400 * k, 400 * k));
@@ -178,6 +183,31 @@ class MainWindowTest : public QObject {
         for (int d = 0; d < k * k; ++d)
           if (shown.pixel(x * k + d % k, y * k + d / k) != canvasImage.pixel(x, y))
             QFAIL(qPrintable(QString("canvas pixel (%1, %2) is not shown as a whole block").arg(x).arg(y)));
+  }
+
+  // A very wide, then a very tall window: the canvas stays within its budget,
+  // what lies past it shows the back colour, and drawing goes on.
+  void extremeWindowShapesKeepTheCanvasBounded() {
+    const Canvas& c = window->form().canvas();
+    for (const QSize size : {QSize(20000, 400), QSize(400, 20000)}) {
+      canvas()->resize(size);
+      QVERIFY(std::int64_t{c.width()} * c.height() <= Canvas::kMaxPixels);
+      QVERIFY(c.width() >= 400 && c.height() >= 400);
+    }
+    QVERIFY(c.width() < 20000 || c.height() < 20000);
+    const QImage past = canvas()->grab(QRect(c.width() > 1000 ? 300 : c.width() + 10, 19990, 20, 10)).toImage();
+    QCOMPARE(past.pixel(5, 5), qRgb(255, 255, 255));
+    const auto patch = [&] {  // where the pen goes
+      std::vector<std::uint32_t> pixels;
+      for (int y = 95; y < 135; ++y)
+        for (int x = 95; x < 155; ++x) pixels.push_back(c.pixel(x, y));
+      return pixels;
+    };
+    const std::vector<std::uint32_t> before = patch();
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(canvas(), QPoint(150, 130));
+    QTRY_VERIFY(patch() != before);
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, QPoint(150, 130));
   }
 
   // A menu shortcut's keystroke goes to its command only: one undo, one toggle.

@@ -144,6 +144,77 @@ TEST(Canvas, ImageIsACopyAndClearPaintsEverything) {
   EXPECT_EQ(picture(c, 0, 0, 4, 2), "....\n....\n");
 }
 
+// However the window is shaped, the persistent bitmap stays within its budget and
+// keeps what it holds.
+TEST(Canvas, GrowsOnlyWithinItsBudget) {
+  struct Case {
+    const char* name;
+    int w, h;
+  };
+  const Case cases[] = {{"very wide", 100'000'000, 5},
+                        {"very tall", 5, 100'000'000},
+                        {"both huge", std::numeric_limits<int>::max(), std::numeric_limits<int>::max()},
+                        {"square past the budget", 9000, 9000},
+                        {"negative", -5, -7}};
+  for (const Case& k : cases) {
+    Canvas c = blankCanvas(300, 200);
+    c.PSet(299, 199, kRed);
+    c.resizeClient(k.w, k.h);
+    EXPECT_LE(std::int64_t{c.width()} * c.height(), Canvas::kMaxPixels) << k.name;
+    EXPECT_GE(c.width(), 300) << k.name;
+    EXPECT_GE(c.height(), 200) << k.name;
+    EXPECT_EQ(c.pixel(299, 199), toRGB32(kRed)) << k.name;
+    // Drawing past what is kept is dropped, not written out of bounds.
+    c.Line(0, 0, 1e9f, 1e9f, kBlack);
+    c.fillBox(-1e9f, 5, 1e9f, 5, kBlack);
+    EXPECT_EQ(c.pixel(c.width() - 1, 5), toRGB32(kBlack)) << k.name;
+  }
+}
+
+// A picture that would take the canvas past its budget, here by being as tall as
+// the budget allows a 400-pixel-wide canvas plus one row, is refused whole.
+TEST(Canvas, PictureBeyondTheBudgetIsRefusedAndChangesNothing) {
+  Canvas c = blankCanvas(400, 300);
+  c.PSet(3, 3, kRed);
+  const int tallest = static_cast<int>(Canvas::kMaxPixels / 400);
+  Bitmap tooTall{1, tallest + 1, std::vector<std::uint32_t>(static_cast<std::size_t>(tallest) + 1, toRGB32(kBlack))};
+  EXPECT_FALSE(c.setPicture(tooTall));
+  EXPECT_EQ(c.height(), 300);
+  EXPECT_EQ(c.pixel(3, 3), toRGB32(kRed));
+
+  tooTall.height = tallest;  // one row fewer fits exactly
+  tooTall.pixels.pop_back();
+  EXPECT_TRUE(c.setPicture(tooTall));
+  EXPECT_EQ(c.width(), 400);
+  EXPECT_EQ(c.height(), tallest);
+  EXPECT_EQ(c.pixel(0, tallest - 1), toRGB32(kBlack));
+  EXPECT_EQ(c.pixel(1, tallest - 1), toRGB32(Canvas::kWhite));
+}
+
+// A copy of the tiles shares them until the canvas writes one: the copy keeps
+// what it had, and only the written tile stops being shared.
+TEST(Canvas, TilesAreSharedUntilWritten) {
+  Canvas c = blankCanvas(200, 150);
+  c.fillBox(0, 0, 199, 149, kRed);
+  TiledImage slot;
+  slot.shareFrom(c.tiles());
+  c.PSet(70, 10, kBlack);  // in tile (1, 0)
+  EXPECT_EQ(slot.pixel(70, 10, 0), toRGB32(kRed));
+  EXPECT_EQ(c.pixel(70, 10), toRGB32(kBlack));
+  EXPECT_NE(slot.tile(1, 0), c.tiles().tile(1, 0));
+  EXPECT_EQ(slot.tile(0, 0), c.tiles().tile(0, 0));
+
+  // Growing keeps every tile as it is; the slot then reads back at its own size,
+  // and puts back its picture with the back colour beyond.
+  c.resizeClient(300, 150);
+  EXPECT_EQ(slot.tile(0, 0), c.tiles().tile(0, 0));
+  EXPECT_TRUE(c.setPicture(slot));
+  EXPECT_EQ(c.width(), 300);
+  EXPECT_EQ(c.pixel(70, 10), toRGB32(kRed));
+  EXPECT_EQ(c.pixel(199, 149), toRGB32(kRed));
+  EXPECT_EQ(c.pixel(200, 149), toRGB32(Canvas::kWhite));
+}
+
 TEST(Canvas, DirtyRectCoversWhatChangedSinceItWasTaken) {
   Canvas c = blankCanvas(20, 20);
   c.takeDirty();

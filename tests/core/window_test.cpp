@@ -24,7 +24,7 @@ struct Window : testing::Test {
     form.Form_Resize(400, 400);
   }
   const modMIR& m() const { return form.state(); }
-  const Bitmap& canvas() const { return form.canvas().Image(); }
+  Bitmap canvas() const { return form.canvas().Image(); }
 
   // A draw stroke: press, move the target, let the pen chase it, release.
   void stroke(float x0, float y0, float x1, float y1, int ticks = 20) {
@@ -230,8 +230,13 @@ TEST_F(Window, EraserPaintsFiveByFiveBoxesAtPressAndMoves) {
   form.mnuEDITERS_Click();
   EXPECT_TRUE(platform.checks[MenuItem::mnuEDITERS]);
   platform.answers = {kAnswerYes};
-  Canvas& c = form.canvas();
-  c.fillBox(0, 0, 20, 10, 0);
+  platform.loader = [](const std::string&) {  // black over the box the test erases in
+    Bitmap p = startPicture();
+    for (int y = 0; y <= 10; ++y) std::fill_n(p.pixels.begin() + y * 400, 21, toRGB32(0));
+    return std::optional<Bitmap>(p);
+  };
+  form.openPicture("black.bmp");
+  const Canvas& c = form.canvas();
   form.Form_MouseDown(kLeftButton, 0, 4, 4);
   form.Form_MouseDown(kRightButton, 0, 4, 4);  // erasing goes on while paused
   form.Form_MouseMove(kLeftButton | kRightButton, 0, 14.5f, 5);

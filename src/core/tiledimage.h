@@ -1,0 +1,58 @@
+// TiledImage: a picture kept as a grid of fixed-size tiles that copies share until
+// one of them is written. The canvas and the two snapshot slots are TiledImages, so
+// a snapshot or an undo costs in proportion to the tiles that changed, and growing
+// the canvas adds tiles without copying the old ones.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A picture: rows of pixels in the order Qt shows without conversion
+// (QImage::Format_RGB32, 0xFFRRGGBB in a native 32-bit word). Pictures come in
+// from files and go out to them in this flat form.
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // width * height, row after row
+
+  bool empty() const { return pixels.empty(); }
+};
+
+class TiledImage {
+ public:
+  static constexpr int kTileSize = 64;  // 16 KiB a tile
+  using Tile = std::array<std::uint32_t, kTileSize * kTileSize>;  // row after row
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+  // A slot never written holds no picture.
+  bool empty() const { return width_ == 0 || height_ == 0; }
+
+  // The tile at a grid position inside the image; nullptr for one never written,
+  // which reads as the back colour. Pixels of an edge tile that lie outside the
+  // image always hold the back colour, so growing shows the back colour there.
+  const Tile* tile(int column, int row) const { return tiles_[index(column, row)].get(); }
+  std::uint32_t pixel(int x, int y, std::uint32_t back) const;
+
+  // Becomes a copy of other, sharing its tiles; takes over only the tiles that
+  // differ when the two are of one size. Throws std::bad_alloc only when the
+  // sizes differ, and then changes nothing.
+  void shareFrom(const TiledImage& other);
+  // The whole picture in flat form.
+  Bitmap toBitmap(std::uint32_t back) const;
+
+ private:
+  friend class Canvas;
+
+  std::size_t index(int column, int row) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column);
+  }
+
+  int width_ = 0, height_ = 0;
+  int columns_ = 0, rows_ = 0;
+  std::vector<std::shared_ptr<Tile>> tiles_;  // columns_ * rows_, row after row
+};
