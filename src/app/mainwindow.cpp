@@ -225,7 +225,12 @@ void MainWindow::moveEvent(QMoveEvent* event) {
   if (frame == placedFrame_) return;
   const QSizeF grown = QSizeF(frame - placedFrame_) / 2;
   placedFrame_ = QSize(-1, -1);
-  move(qRound(placed_.x() - grown.width()), qRound(placed_.y() - grown.height()));
+  QPoint at(qRound(placed_.x() - grown.width()), qRound(placed_.y() - grown.height()));
+  // On X11, Qt 6.4 moves a framed window by asking for its client's position,
+  // which window managers take as the frame's (seen with openbox and twm): the
+  // offset of the client inside the frame is taken off once more.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) at -= geometry().topLeft() - frameGeometry().topLeft();
+  move(at);
 }
 
 std::string MainWindow::appPath() { return QCoreApplication::applicationDirPath().toStdString(); }
