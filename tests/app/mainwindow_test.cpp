@@ -177,7 +177,8 @@ class MainWindowTest : public QObject {
     canvas()->showChanges();
     const QImage shown = canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.size(), QSize(400 * k, 400 * k));
-    const QImage canvasImage = wrapBitmap(window->form().canvas().Image());
+    const Bitmap image = window->form().canvas().Image();  // outlives the view on it
+    const QImage canvasImage = wrapBitmap(image);
     for (int y = 0; y < 400; ++y)
       for (int x = 0; x < 400; ++x)
         for (int d = 0; d < k * k; ++d)

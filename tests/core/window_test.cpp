@@ -433,8 +433,9 @@ TEST_F(Window, ColourDialogThroughThePlatform) {
 
   const auto before = canvas().pixels;
   stroke(200, 200, 240, 230);
+  const auto after = canvas().pixels;
   std::size_t blue = 0;
-  for (std::size_t i = 0; i < before.size(); ++i) blue += canvas().pixels[i] != before[i] && canvas().pixels[i] == toRGB32(kBlue);
+  for (std::size_t i = 0; i < before.size(); ++i) blue += after[i] != before[i] && after[i] == toRGB32(kBlue);
   EXPECT_GT(blue, 0u);
   EXPECT_EQ(form.Caption(), "Mirvane - 5 : 5");
 }
