@@ -300,9 +300,11 @@ int main(int argc, char** argv) {
       soak.report(n);
       return 1;
     }
-    if (n % 100000 == 0)
+    if (n % 100000 == 0) {
       std::printf("core_soak: %ld events, resident %ld MiB, canvas %s\n", n, residentKiB() / 1024,
                   soak.canvasSize().c_str());
+      std::fflush(stdout);
+    }
   }
   std::printf("core_soak: %ld events with --seed %llu, no fault; resident %ld MiB, canvas %s\n", events,
               static_cast<unsigned long long>(seed), residentKiB() / 1024, soak.canvasSize().c_str());
