@@ -173,20 +173,20 @@ void BesideACopy(benchmark::State& state, DrawnWindow& window, Prepare prepare, 
 void SnapshotAndUndo(benchmark::State& state) {
   DrawnWindow window(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   frmMAIN& form = window.form;
-  const Bitmap before = form.canvas().Image();
+  std::int64_t drawn = 0;
   BesideACopy(
       state, window,
       [&] {  // a short stroke of its own, so that every snapshot has something new
         form.Form_MouseDown(kLeftButton, 0, 50, 50);
         form.Form_MouseMove(kLeftButton, 0, 80, 60);
         form.tmrCALL_Timer();
-        form.Form_MouseMove(kLeftButton, 0, 0, 0);  // blnDRAW stays until the release
+        drawn += !form.takeDirty().empty();
       },
       [&] {
         form.Form_MouseUp(kLeftButton, 0, 0, 0);
         form.mnuEDITUNDO_Click();
       });
-  if (form.canvas().Image().pixels == before.pixels) state.SkipWithError("the strokes drew nothing");
+  if (drawn != state.iterations()) state.SkipWithError("a stroke drew nothing");
 }
 
 // The window one pixel wider, then back to its size (which keeps the canvas).
@@ -198,9 +198,11 @@ void GrowOnePixel(benchmark::State& state) {
   if (window.form.canvas().width() != width) state.SkipWithError("the canvas did not grow");
 }
 
+// A fixed count: the manual time is a small part of each iteration, which the
+// library would otherwise stretch to half a second of it.
 void CanvasSizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"w", "h"})->Args({400, 400})->Args({1920, 1080})->Args({3840, 2160});
-  b->Unit(benchmark::kMicrosecond)->UseManualTime();
+  b->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
 }
 BENCHMARK(SnapshotAndUndo)->Apply(CanvasSizes);
 BENCHMARK(GrowOnePixel)->Apply(CanvasSizes);

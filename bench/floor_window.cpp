@@ -1,9 +1,9 @@
-// The floors for whole-program measurements, started and shown the same way as
-// Mirvane with a client area of the same size: a blank window, or with the
-// argument "label" a window showing one line of text, which adds what any program
-// that shows text pays for its fonts.
+// The floor for whole-program measurements: the smallest Qt Widgets window that
+// shows at rest what Mirvane shows, a main window with the same four Japanese menu
+// captions over a white area of the same size, started and shown the same way.
 #include <QApplication>
-#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPainter>
 #include <QWidget>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-class Blank : public QWidget {
+class WhiteArea : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::white); }
 };
@@ -20,13 +20,14 @@ class Blank : public QWidget {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  const bool label = argc > 1 && QString(argv[1]) == "label";
-  Blank blank;
-  QLabel text(QStringLiteral("floor"));
-  QWidget& window = label ? static_cast<QWidget&>(text) : blank;
+  QMainWindow window;
   window.setWindowTitle(QStringLiteral("floor"));
-  window.resize(400, 400);
-  QuitAfterFirstPaint::installIfAsked(&window);
+  for (const char* caption : {"ﾌｧｲﾙ(&F)", "編集(&E)", "ﾌﾞﾗｼ(&B)", "ﾍﾙﾌﾟ(&H)"})
+    window.menuBar()->addMenu(QString::fromUtf8(caption));
+  auto* area = new WhiteArea;
+  window.setCentralWidget(area);
+  window.resize(400, 400 + window.menuBar()->sizeHint().height());
+  QuitAfterFirstPaint::installIfAsked(area);
   window.show();
   return QApplication::exec();
 }

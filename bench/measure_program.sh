@@ -1,66 +1,91 @@
 #!/usr/bin/env bash
-# Whole-program measurements under a private Xvfb, beside two floors built in
-# bench/ (a minimal Qt Widgets window, blank or showing one line of text): time
-# from process start to the first painted frame and peak resident memory, over
-# several runs each, interleaved; then the CPU an idle Mirvane window uses over
-# 10 s with its timer ticking.
+# Whole-program measurements of Mirvane beside the floor built in bench/ (a main
+# window with the same four Japanese menu captions over a white area), in one run
+# under a private Xvfb:
+#   1. user-space instructions from launch to the first paint (callgrind), which
+#      a busy machine does not blur;
+#   2. context switches over 10 s at rest;
+#   3. resident memory at rest, and in a 3840 x 2100 window after two strokes;
+#   4. peak memory opening a 64 Mpixel picture (bench/open_peak).
 #
-#   bench/measure_program.sh [build-folder] [runs]
+#   bench/measure_program.sh [build-folder]
 set -euo pipefail
 build=${1:-build}
-runs=${2:-20}
 mirvane="$build/mirvane"
 floor="$build/bench/floor_window"
-[ -x "$mirvane" ] && [ -x "$floor" ] || { echo "build first: cmake --build $build" >&2; exit 1; }
-command -v Xvfb >/dev/null && [ -x /usr/bin/time ] || { echo "needs Xvfb and GNU time (apt-get install xvfb time)" >&2; exit 1; }
+[ -x "$mirvane" ] && [ -x "$floor" ] && [ -x "$build/bench/open_peak" ] ||
+  { echo "build first, with -DMIRVANE_BENCH=ON: cmake --build $build" >&2; exit 1; }
+for tool in Xvfb valgrind xdotool; do
+  command -v $tool >/dev/null || { echo "needs $tool (apt-get install xvfb valgrind xdotool)" >&2; exit 1; }
+done
 
 work=$(mktemp -d)
-cleanup() { kill "${xvfb:-}" "${idle:-}" 2>/dev/null || true; rm -rf "$work"; }
+pids=()
+cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
+Xvfb -displayfd 3 -screen 0 3840x2400x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run"
+# No session bus: without this, the bus library forks to start one, which a
+# desktop session would not.
+export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" \
+       DBUS_SESSION_BUS_ADDRESS=disabled:
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+ratio() { awk "BEGIN{printf \"%.2f\", $1 / $2}"; }
 
-# One run of a command: wall milliseconds from exec to the exit that follows the
-# first paint, and the peak resident set in KiB.
-run_once() {
-  MIRVANE_QUIT_AFTER_FIRST_PAINT=1 /usr/bin/time -f '%e %M' -o "$work/t" "$@" >/dev/null 2>&1
-  local start end
-  start=$(date +%s%N)
-  MIRVANE_QUIT_AFTER_FIRST_PAINT=1 "$@" >/dev/null 2>&1
-  end=$(date +%s%N)
-  echo "$(((end - start) / 1000000)) $(cut -d' ' -f2 "$work/t")"
+# 1. Instructions to the first paint; the program ends right after it.
+instructions() {
+  MIRVANE_QUIT_AFTER_FIRST_PAINT=1 valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
-names=(blank label mirvane)
-commands=("$floor" "$floor label" "$mirvane")
-for c in "${commands[@]}"; do run_once $c >/dev/null; done  # warm the caches
-for n in "${names[@]}"; do : >"$work/$n"; done
-for _ in $(seq "$runs"); do
-  for i in 0 1 2; do run_once ${commands[$i]} >>"$work/${names[$i]}"; done
-done
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-declare -A ms kb
-for n in "${names[@]}"; do
-  ms[$n]=$(cut -d' ' -f1 "$work/$n" | median)
-  kb[$n]=$(cut -d' ' -f2 "$work/$n" | median)
-done
-canvas_kib=$((400 * 400 * 4 / 1024))
-echo "start to first paint, median of $runs: blank floor ${ms[blank]} ms, text floor ${ms[label]} ms, mirvane ${ms[mirvane]} ms;" \
-     "ratio $(awk "BEGIN{printf \"%.2f\", ${ms[mirvane]}/${ms[blank]}}") to the blank floor," \
-     "$(awk "BEGIN{printf \"%.2f\", ${ms[mirvane]}/${ms[label]}}") to the text floor (target <= 1.30)"
-for f in blank label; do
-  echo "peak resident, median of $runs: $f floor ${kb[$f]} KiB, mirvane ${kb[mirvane]} KiB, over the floor $((kb[mirvane] - kb[$f])) KiB" \
-       "(target <= 3 canvases + 8 MiB = $((3 * canvas_kib + 8192)) KiB)"
-done
+instructions "$floor" >/dev/null  # warm the caches
+floor_ir=$(instructions "$floor")
+mirvane_ir=$(instructions "$mirvane")
+echo "start-up instructions to the first paint: floor $floor_ir, mirvane $mirvane_ir," \
+     "ratio $(ratio "$mirvane_ir" "$floor_ir") (goal <= 1.00)"
 
-# Idle: the window up, the timer ticking, nobody touching it.
-"$mirvane" >/dev/null 2>&1 &
-idle=$!
+# A program left running; its window id once it shows.
+start() {
+  "$@" >/dev/null 2>&1 &
+  started=$!
+  pids+=("$started")
+}
+window_of() {
+  for _ in $(seq 100); do
+    for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do echo "$w"; return; done
+    sleep 0.1
+  done
+}
+field() { awk -v f="$2:" '$1 == f {print $2}' "/proc/$1/status"; }
+switches() { echo $(($(field "$1" voluntary_ctxt_switches) + $(field "$1" nonvoluntary_ctxt_switches))); }
+
+start "$floor"; floor_pid=$started
+start "$mirvane"; mirvane_pid=$started
+floor_win=$(window_of "$floor_pid"); mirvane_win=$(window_of "$mirvane_pid")
 sleep 2
-ticks() { awk '{print $14 + $15}' "/proc/$idle/stat"; }
-before=$(ticks); sleep 10; after=$(ticks)
-hz=$(getconf CLK_TCK)
-echo "idle CPU over 10 s: $(awk "BEGIN{printf \"%.2f\", 100 * ($after - $before) / $hz / 10}")% of one core (target < 1%)"
+
+# 2. At rest: nobody touches either window.
+f0=$(switches "$floor_pid"); m0=$(switches "$mirvane_pid")
+sleep 10
+echo "context switches in 10 s at rest: floor $(($(switches "$floor_pid") - f0)), mirvane $(($(switches "$mirvane_pid") - m0)) (goal <= 10)"
+
+# 3. Resident memory at rest, then in a 3840 x 2100 window after two strokes.
+floor_rss=$(field "$floor_pid" VmRSS); mirvane_rss=$(field "$mirvane_pid" VmRSS)
+echo "resident at rest: floor $floor_rss KiB, mirvane $mirvane_rss KiB, above the floor $((mirvane_rss - floor_rss)) KiB"
+for w in "$floor_win" "$mirvane_win"; do xdotool windowmove "$w" 0 0 windowsize "$w" 3840 2100; done
+sleep 1
+for stroke in "200 200 3000 1800" "3600 300 400 1900"; do
+  set -- $stroke
+  xdotool mousemove --window "$mirvane_win" "$1" "$2" mousedown 1 mousemove --window "$mirvane_win" "$3" "$4"
+  sleep 3
+  xdotool mouseup 1
+done
+sleep 1
+canvas_kib=$((3840 * 2100 * 4 / 1024))
+floor_rss=$(field "$floor_pid" VmRSS); mirvane_rss=$(field "$mirvane_pid" VmRSS)
+echo "resident at 3840 x 2100 after two strokes: floor $floor_rss KiB, mirvane $mirvane_rss KiB," \
+     "above the floor $(ratio $((mirvane_rss - floor_rss)) $canvas_kib) canvases of $canvas_kib KiB (goal <= 1.5)"
+
+# 4. Opening the largest picture the canvas takes.
+"$build/bench/open_peak"

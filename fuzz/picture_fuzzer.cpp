@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  if (const auto picture = loadPicture(bytes, 0x00FFFFFF)) {
+  if (const auto picture = loadPictureData(bytes, 0x00FFFFFF)) {
     // A picture that opens is whole: one pixel for each of its width x height.
     if (picture->width <= 0 || picture->height <= 0 ||
         picture->pixels.size() != static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height))

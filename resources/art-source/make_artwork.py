@@ -4,7 +4,9 @@
 Writes, next to this folder (in resources/):
   start.gif        - the diagram shown on the canvas at start-up
   icon-32.png      - program icon, 32 x 32
-  icon-16.png      - program icon, 16 x 16
+  icon-16.png      - program icon, 16 x 16, drawn by hand after the design
+  icon-N.png       - program icon at N = 48, 64, 128 and 256 px, from the design
+  icon.svg         - the scalable program icon, from the design
   hand-cursor.png  - pointing hand for link labels, hot spot (5, 0)
 
 Everything is drawn here from primitives or pixel maps, so the output is the
@@ -17,7 +19,7 @@ import shutil
 import subprocess
 import sys
 
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageChops, ImageDraw, ImageFont
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.normpath(os.path.join(HERE, ".."))
@@ -453,8 +455,10 @@ def looped_line(x0, x1, base, rx, ry, rise, steps=400):
     return pts
 
 
-def pencil(sp, tip, end, hw, cone, band, rubber):
-    """Pencil lying from `end` down to `tip`; returns its silhouette."""
+def pencil_parts(tip, end, hw, cone, band, rubber):
+    """Pencil lying from `end` down to `tip`: its silhouette and, in painting
+    order, the parts of it as (quad, colour key); each quad is cut to the
+    silhouette."""
     ux, uy = unit((end[0] - tip[0], end[1] - tip[1]))
     vx, vy = -uy, ux          # points to the lower-right side (shade side)
     length = math.dist(tip, end)
@@ -463,48 +467,77 @@ def pencil(sp, tip, end, hw, cone, band, rubber):
         return (tip[0] + ux * u + vx * v, tip[1] + uy * u + vy * v)
 
     def quad(u0, u1, v0, v1):
-        return poly([at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1)])
+        return [at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1)]
 
-    body = sp.mask(poly([at(0, 0), at(cone, -hw), at(length, -hw), at(length, hw), at(cone, hw)]), 0.45)
+    body = [at(0, 0), at(cone, -hw), at(length, -hw), at(length, hw), at(cone, hw)]
+    parts = [
+        (quad(cone, length, hw * 0.3, hw + 1), "o"),
+        (quad(cone, length, -hw - 1, -hw * 0.45), "Y"),
+        (quad(-1, cone, -hw - 1, hw + 1), "w"),
+        (quad(-1, cone * 0.42, -hw - 1, hw + 1), "g"),
+        (quad(length - rubber - band, length - rubber, -hw - 1, hw + 1), "s"),
+        (quad(length - rubber - band, length - rubber, hw * 0.3, hw + 1), "S"),
+        (quad(length - rubber, length + 1, -hw - 1, hw + 1), "p"),
+    ]
+    return body, parts
+
+
+def pencil(sp, **shape):
+    """Paints the pencil into a sprite; returns its silhouette."""
+    outline, parts = pencil_parts(**shape)
+    body = sp.mask(poly(outline), 0.45)
     sp.paint(body, "y")
-    sp.paint(body & sp.mask(quad(cone, length, hw * 0.3, hw + 1)), "o")
-    sp.paint(body & sp.mask(quad(cone, length, -hw - 1, -hw * 0.45)), "Y")
-    sp.paint(body & sp.mask(quad(-1, cone, -hw - 1, hw + 1)), "w")
-    sp.paint(body & sp.mask(quad(-1, cone * 0.42, -hw - 1, hw + 1)), "g")
-    sp.paint(body & sp.mask(quad(length - rubber - band, length - rubber, -hw - 1, hw + 1)), "s")
-    sp.paint(body & sp.mask(quad(length - rubber - band, length - rubber, hw * 0.3, hw + 1)), "S")
-    sp.paint(body & sp.mask(quad(length - rubber, length + 1, -hw - 1, hw + 1)), "p")
+    for pts, key in parts:
+        sp.paint(body & sp.mask(poly(pts)), key)
     sp.outline(body)
     return body
 
 
-def make_icon_32():
-    sp = Sprite(32)
-    lead = bezier((4.6, 26.6), (8.0, 29.6), (12.0, 29.4), (15.0, 28.6), 40)
-    line = looped_line(15.0, 35.0, 28.8, 7.2, 3.8, 2.4)
-    sp.paint(sp.mask(stroke(lead + line, 1.9), 0.4), "b")
-
+# The icon's one design, in the pixels of the 32 px icon: the rider on a pencil
+# that leaves a looped line. The 32 px icon is this design pixel by pixel; the
+# larger ones and the scalable icon draw it as shapes; the 16 px icon is drawn
+# by hand after it, since the shapes this small turn to mush.
+DESIGN = {
+    "line": (bezier((4.6, 26.6), (8.0, 29.6), (12.0, 29.4), (15.0, 28.6), 40)
+             + looped_line(15.0, 35.0, 28.8, 7.2, 3.8, 2.4), 1.9),
     # the rider's far leg hangs behind the pencil; only the boot shows below
-    leg = sp.mask(stroke([(17.2, 12.0), (20.2, 17.4)], 2.0), 0.45)
-    boot = sp.mask(poly([(19.0, 16.8), (22.4, 17.2), (23.0, 19.4), (19.2, 19.4)]), 0.45)
+    "leg": ([(17.2, 12.0), (20.2, 17.4)], 2.0),
+    "boot": [(19.0, 16.8), (22.4, 17.2), (23.0, 19.4), (19.2, 19.4)],
+    "pencil": dict(tip=(4.2, 26.8), end=(29.0, 5.0), hw=2.9, cone=6.5, band=2.6, rubber=3.0),
+    "torso": [(12.6, 15.2), (13.6, 9.4), (19.4, 9.4), (20.2, 14.2)],
+    "torso_shade": [(17.6, 9.0), (20.5, 9.0), (20.5, 15.0), (18.2, 15.0)],
+    "arm": ([(14.2, 11.2), (11.6, 16.0)], 1.6),
+    "hand": (11.5, 16.4, 1.5),
+    "head": (16.2, 5.8, 4.0),
+    # eyes looking ahead, down towards the point, and a tuft of hair
+    "dots": ((14, 5), (14, 6), (17, 5), (17, 6), (15, 0), (17, 0)),
+}
+
+
+def make_icon_32():
+    d = DESIGN
+    sp = Sprite(32)
+    sp.paint(sp.mask(stroke(*d["line"]), 0.4), "b")
+
+    leg = sp.mask(stroke(*d["leg"]), 0.45)
+    boot = sp.mask(poly(d["boot"]), 0.45)
     sp.outline(leg | boot)
     sp.paint(leg, "R")
     sp.paint(boot, "k")
 
-    pencil(sp, tip=(4.2, 26.8), end=(29.0, 5.0), hw=2.9, cone=6.5, band=2.6, rubber=3.0)
+    pencil(sp, **d["pencil"])
 
-    torso = sp.mask(poly([(12.6, 15.2), (13.6, 9.4), (19.4, 9.4), (20.2, 14.2)]), 0.45)
-    arm = sp.mask(stroke([(14.2, 11.2), (11.6, 16.0)], 1.6), 0.45)
-    hand = sp.mask(disc(11.5, 16.4, 1.5), 0.45)
-    head = sp.mask(disc(16.2, 5.8, 4.0), 0.45)
+    torso = sp.mask(poly(d["torso"]), 0.45)
+    arm = sp.mask(stroke(*d["arm"]), 0.45)
+    hand = sp.mask(disc(*d["hand"]), 0.45)
+    head = sp.mask(disc(*d["head"]), 0.45)
     sp.outline(torso | arm | hand | head)
     sp.paint(torso, "r")
-    sp.paint(torso & sp.mask(poly([(17.6, 9.0), (20.5, 9.0), (20.5, 15.0), (18.2, 15.0)])), "R")
+    sp.paint(torso & sp.mask(poly(d["torso_shade"])), "R")
     sp.paint(head, "f")
     sp.outline(arm | hand)          # keeps the arm apart from the tunic
     sp.paint(arm | hand, "f")
-    # eyes looking ahead, down towards the point, and a tuft of hair
-    for x, y in ((14, 5), (14, 6), (17, 5), (17, 6), (15, 0), (17, 0)):
+    for x, y in d["dots"]:
         sp.px[y][x] = "k"
     save_png(sp.image(), "icon-32.png")
 
@@ -540,11 +573,159 @@ def make_icon_16():
     save_png(sp.image(), "icon-16.png")
 
 
+# ---------------------------------------------------------------------------
+# The design as shapes: larger icons and the scalable one
+# ---------------------------------------------------------------------------
+
+RING = 1.0  # the outline's width outside each shape, as in the pixel icon
+
+
+def design_shapes():
+    """The design as a list of shapes in painting order. Each shape is
+    (kind, geometry, colour key, clip): kind "line" (points, width), "polygon"
+    (points, extra border width) or "disc" (centre x, y, radius); clip is a
+    polygon the shape is cut to, or None. An outline is the same shape grown by
+    the ring and painted first, in the outline colour."""
+    d = DESIGN
+    out = []
+
+    def outlined(kind, geo, key, grow=RING):
+        if kind == "line":
+            out.append(("line", (geo[0], geo[1] + 2 * grow), "k", None))
+        elif kind == "polygon":
+            out.append(("polygon", (geo, 2 * grow), "k", None))
+        else:
+            out.append(("disc", (geo[0], geo[1], geo[2] + grow), "k", None))
+
+    out.append(("line", d["line"], "b", None))
+
+    outlined("line", d["leg"], "k")
+    outlined("polygon", d["boot"], "k")
+    out.append(("line", d["leg"], "R", None))
+    out.append(("polygon", (d["boot"], 0), "k", None))
+
+    body, parts = pencil_parts(**d["pencil"])
+    outlined("polygon", body, "k")
+    out.append(("polygon", (body, 0), "y", None))
+    out += [("polygon", (pts, 0), key, body) for pts, key in parts]
+
+    outlined("polygon", d["torso"], "k")
+    outlined("line", d["arm"], "k")
+    outlined("disc", d["hand"], "k")
+    outlined("disc", d["head"], "k")
+    out.append(("polygon", (d["torso"], 0), "r", None))
+    out.append(("polygon", (d["torso_shade"], 0), "R", d["torso"]))
+    out.append(("disc", d["head"], "f", None))
+    outlined("line", d["arm"], "k")
+    outlined("disc", d["hand"], "k")
+    out.append(("line", d["arm"], "f", None))
+    out.append(("disc", d["hand"], "f", None))
+
+    hx, hy, hr = d["head"]
+    for x in (14.5, 17.5):                        # the eyes
+        out.append(("line", ([(x, 5.5), (x, 6.5)], 1.0), "k", None))
+    for x0, x1 in ((15.6, 15.2), (16.8, 17.4)):   # the tuft
+        out.append(("line", ([(x0, hy - hr - 0.6), (x1, 0.5)], 0.9), "k", None))
+    return out
+
+
+def hex_colour(key):
+    return "#%02x%02x%02x" % ICON_COLOURS[key]
+
+
+def svg_points(pts):
+    return " ".join("%.2f,%.2f" % p for p in pts)
+
+
+def make_icon_svg():
+    """The design as a scalable icon, 32 units square."""
+    shapes = design_shapes()
+    clips = []
+    body = []
+    for kind, geo, key, clip in shapes:
+        colour = hex_colour(key)
+        attrs = ""
+        if clip is not None:
+            if clip not in clips:
+                clips.append(clip)
+            attrs = ' clip-path="url(#clip%d)"' % clips.index(clip)
+        if kind == "line":
+            pts, width = geo
+            body.append('<polyline points="%s" fill="none" stroke="%s" stroke-width="%.2f" '
+                        'stroke-linecap="round" stroke-linejoin="round"%s/>'
+                        % (svg_points(pts), colour, width, attrs))
+        elif kind == "polygon":
+            pts, grow = geo
+            border = (' stroke="%s" stroke-width="%.2f" stroke-linejoin="round"' % (colour, grow)
+                      if grow else "")
+            body.append('<polygon points="%s" fill="%s"%s%s/>' % (svg_points(pts), colour, border, attrs))
+        else:
+            cx, cy, r = geo
+            body.append('<circle cx="%.2f" cy="%.2f" r="%.2f" fill="%s"%s/>' % (cx, cy, r, colour, attrs))
+    defs = "".join('<clipPath id="clip%d"><polygon points="%s"/></clipPath>' % (i, svg_points(c))
+                   for i, c in enumerate(clips))
+    text = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 32 32">\n'
+            '<title>Mirvane</title>\n<defs>%s</defs>\n%s\n</svg>\n' % (defs, "\n".join(body)))
+    with open(os.path.join(OUT, "icon.svg"), "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def render_design(size):
+    """The design drawn smoothly at size x size pixels."""
+    ss = 4                       # supersampling for smooth edges
+    k = size * ss / 32.0
+    canvas = Image.new("RGBa", (size * ss, size * ss), (0, 0, 0, 0))
+
+    def mask_of(kind, geo):
+        m = Image.new("L", canvas.size, 0)
+        d = ImageDraw.Draw(m)
+        if kind == "line":
+            # Segment by segment with a round joint at each point: one long
+            # wide polyline frays where its many short segments meet.
+            pts, width = geo
+            r = width * k / 2
+            for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+                d.line([(x0 * k, y0 * k), (x1 * k, y1 * k)], fill=255, width=max(1, round(width * k)))
+            for x, y in pts:
+                d.ellipse((x * k - r, y * k - r, x * k + r, y * k + r), fill=255)
+        elif kind == "polygon":
+            pts, grow = geo
+            d.polygon([(x * k, y * k) for x, y in pts], fill=255)
+            if grow:
+                d.line([(x * k, y * k) for x, y in pts + pts[:1]], fill=255,
+                       width=max(1, round(grow * k)), joint="curve")
+                for x, y in pts:
+                    r = grow * k / 2
+                    d.ellipse((x * k - r, y * k - r, x * k + r, y * k + r), fill=255)
+        else:
+            cx, cy, r = geo
+            d.ellipse(((cx - r) * k, (cy - r) * k, (cx + r) * k, (cy + r) * k), fill=255)
+        return m
+
+    for kind, geo, key, clip in design_shapes():
+        m = mask_of(kind, geo)
+        if clip is not None:
+            m = ImageChops.multiply(m, mask_of("polygon", (clip, 0)))
+        canvas.paste(ICON_COLOURS[key] + (255,), mask=m)
+    return canvas.reduce(ss).convert("RGBA")
+
+
+ICON_SIZES = (48, 64, 128, 256)
+
+
+def make_large_icons():
+    for size in ICON_SIZES:
+        render_design(size).save(os.path.join(OUT, "icon-%d.png" % size), format="PNG")
+
+
 def main():
     font = find_font()
     make_start(font)
     make_icon_32()
     make_icon_16()
+    make_large_icons()
+    make_icon_svg()
     make_cursor()
 
 

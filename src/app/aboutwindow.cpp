@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -55,7 +56,7 @@ QLabel* makeLabel(QLabel* label, const char* name, const QRect& geometry, const 
 
 }  // namespace
 
-AboutWindow::AboutWindow(QWidget* parent, std::function<void(Link)> openLink)
+AboutWindow::AboutWindow(QWidget* parent, std::function<void(Link)> openLink, const QString& mail)
     : QDialog(parent,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -67,15 +68,26 @@ AboutWindow::AboutWindow(QWidget* parent, std::function<void(Link)> openLink)
   auto* icon = new QLabel(this);
   icon->setObjectName(QStringLiteral("imgICON"));
   icon->setGeometry(twipsRect(240, 180, 480, 480));
-  icon->setPixmap(QPixmap(QStringLiteral(":/icon-32.png")));
+  // The 64 px drawing keeps the icon sharp on a screen of double density.
+  QIcon drawings;
+  for (const char* file : {":/icon-32.png", ":/icon-64.png"}) drawings.addFile(QString::fromLatin1(file));
+  icon->setPixmap(drawings.pixmap(QSize(32, 32), devicePixelRatioF()));
 
   makeLabel(new QLabel(this), "lblTitle", twipsRect(1020, 300, 1995, 315), Qt::black, aboutTitleText());
 
   const QColor linkColour(0x00, 0x00, 0xFF);
-  QLabel* mail = makeLabel(new LinkLabel(this, [this] { openLink_(Link::Mail); }), "lblname",
-                           twipsRect(0, 780, 4230, 195), linkColour, aboutMailText());
+  // Without a mail address the label shows the release month alone, as plain text.
+  QList<QLabel*> links;
+  const QRect mailGeometry = twipsRect(0, 780, 4230, 195);
+  if (mail.isEmpty()) {
+    makeLabel(new QLabel(this), "lblname", mailGeometry, Qt::black, aboutMailText(mail));
+  } else {
+    links << makeLabel(new LinkLabel(this, [this] { openLink_(Link::Mail); }), "lblname", mailGeometry, linkColour,
+                       aboutMailText(mail));
+  }
   QLabel* home = makeLabel(new LinkLabel(this, [this] { openLink_(Link::HomePage); }), "lblHP",
                            twipsRect(0, 1020, 4215, 210), linkColour, homePageText());
+  links << home;
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("cmdOK"));
@@ -88,19 +100,19 @@ AboutWindow::AboutWindow(QWidget* parent, std::function<void(Link)> openLink)
   const QFont font = uiFont();
   setFont(font);
   for (QWidget* child : findChildren<QWidget*>()) child->setFont(font);
-  for (QLabel* link : {mail, home}) {
+  for (QLabel* link : links) {
     QFont underlined = link->font();
     underlined.setUnderline(true);
     link->setFont(underlined);
   }
 
-  // A long local path would run off both ends of the label: its middle gives way,
-  // and the tooltip keeps the whole address.
+  // A long configured address would run off both ends of the label: its middle
+  // gives way, and the tooltip keeps the whole address.
   home->setText(QFontMetrics(home->font()).elidedText(home->text(), Qt::ElideMiddle, home->contentsRect().width()));
-  home->setToolTip(linkAddress(Link::HomePage).toString());
+  if (!configuredAddress(Link::HomePage).isEmpty()) home->setToolTip(configuredAddress(Link::HomePage));
 
   const QCursor hand(QPixmap(QStringLiteral(":/hand-cursor.png")), 5, 0);
-  for (QLabel* link : {mail, home}) link->setCursor(hand);
+  for (QLabel* link : links) link->setCursor(hand);
 
   // Only the button takes focus, so it is first and last in the tab order.
   for (QLabel* label : findChildren<QLabel*>()) label->setFocusPolicy(Qt::NoFocus);

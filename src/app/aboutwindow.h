@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <functional>
 
+#include "links.h"
 #include "platform.h"
 
 class AboutWindow : public QDialog {
@@ -12,8 +13,9 @@ class AboutWindow : public QDialog {
 
  public:
   // A click on the mail address or the home page hands its Link to openLink; the
-  // window stays open.
-  AboutWindow(QWidget* parent, std::function<void(Link)> openLink);
+  // window stays open. Without a mail address the mail label is no link.
+  AboutWindow(QWidget* parent, std::function<void(Link)> openLink,
+              const QString& mail = configuredAddress(Link::Mail));
 
  private:
   std::function<void(Link)> openLink_;

@@ -12,6 +12,9 @@ inline QImage wrapBitmap(const Bitmap& b) {
                 static_cast<qsizetype>(b.width) * 4, QImage::Format_RGB32);
 }
 
+// A temporary's memory is gone before the image could be used.
+QImage wrapBitmap(const Bitmap&&) = delete;
+
 // The same over writable memory: drawing or decoding into it writes the bitmap.
 inline QImage wrapBitmap(Bitmap& b) {
   return QImage(reinterpret_cast<uchar*>(b.pixels.data()), b.width, b.height, static_cast<qsizetype>(b.width) * 4,

@@ -1,5 +1,5 @@
-// The real modal dialogs: message boxes, the open dialog, the colour dialog and the
-// About window, each modal to the main window.
+// The real modal dialogs: message boxes, the open and save dialogs, the colour
+// dialog and the About window, each modal to the main window.
 #include "dialogs.h"
 
 #include <QColorDialog>
@@ -19,20 +19,56 @@ void QtDialogs::warn(QWidget* parent, const QString& title, const QString& text)
   box.exec();
 }
 
-std::optional<QString> QtDialogs::openFile(QWidget* parent, const QString& startFolder, const QStringList& filters,
-                                           int selectedFilter) {
-  QFileDialog dialog(parent);
+namespace {
+
+// Qt's own file dialog, the same on every desktop, modal to the main window. Each
+// row carries its patterns in a trailing "(...)" that is matched but not shown,
+// so the rows read exactly as their descriptions.
+void prepare(QFileDialog& dialog, const QString& startFolder, const QStringList& filters, int selectedFilter) {
   dialog.setWindowModality(Qt::WindowModal);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist; loading will tell
-  // Each row carries its patterns in a trailing "(...)" that is matched but not shown,
-  // so the rows read exactly as their descriptions.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setNameFilters(filters);
   if (selectedFilter >= 0 && selectedFilter < filters.size()) dialog.selectNameFilter(filters[selectedFilter]);
   dialog.setDirectory(startFolder);
+}
+
+// The row shown as given; with the patterns hidden, the dialog names it by its
+// description alone.
+int rowOf(const QStringList& filters, const QString& shown) {
+  for (int i = 0; i < filters.size(); ++i)
+    if (filters[i] == shown || filters[i].startsWith(shown + " (")) return i;
+  return 0;
+}
+
+// The first ending a row's patterns name: "PNG(*.png) (*.png)" gives "png".
+QString firstEnding(const QString& row) { return row.section('(', -1).section(')', 0, 0).section(' ', 0, 0).mid(2); }
+
+}  // namespace
+
+std::optional<QString> QtDialogs::openFile(QWidget* parent, const QString& startFolder, const QStringList& filters,
+                                           int selectedFilter) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist; loading will tell
+  prepare(dialog, startFolder, filters, selectedFilter);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
+}
+
+// A name typed without an ending gets the chosen row's before the dialog checks
+// for an existing file, so it asks before replacing the file really written.
+std::optional<Dialogs::SaveChoice> QtDialogs::saveFile(QWidget* parent, const QString& startFolder,
+                                                       const QStringList& filters, int selectedFilter) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  prepare(dialog, startFolder, filters, selectedFilter);
+  const auto chosenRow = [&] { return rowOf(filters, dialog.selectedNameFilter()); };
+  dialog.setDefaultSuffix(firstEnding(filters.value(chosenRow())));
+  QObject::connect(&dialog, &QFileDialog::filterSelected,
+                   [&] { dialog.setDefaultSuffix(firstEnding(filters.value(chosenRow()))); });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return SaveChoice{dialog.selectedFiles().constFirst(), chosenRow()};
 }
 
 std::optional<QColor> QtDialogs::chooseColour(QWidget* parent, QColor initial, std::array<QColor, 16>& custom) {

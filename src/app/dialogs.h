@@ -24,6 +24,13 @@ class Dialogs {
   // Filter rows as "description (patterns)"; selectedFilter is 0-based.
   virtual std::optional<QString> openFile(QWidget* parent, const QString& startFolder, const QStringList& filters,
                                           int selectedFilter) = 0;
+  // The typed or chosen path and the 0-based row of the filter it was chosen with.
+  struct SaveChoice {
+    QString path;
+    int filter = 0;
+  };
+  virtual std::optional<SaveChoice> saveFile(QWidget* parent, const QString& startFolder, const QStringList& filters,
+                                             int selectedFilter) = 0;
   // The chosen colour, or nothing on Cancel; the custom colours go in and come back.
   virtual std::optional<QColor> chooseColour(QWidget* parent, QColor initial, std::array<QColor, 16>& custom) = 0;
   // The About window; its link labels hand their addresses to openLink.
@@ -37,6 +44,8 @@ class QtDialogs : public Dialogs {
   void warn(QWidget* parent, const QString& title, const QString& text) override;
   std::optional<QString> openFile(QWidget* parent, const QString& startFolder, const QStringList& filters,
                                   int selectedFilter) override;
+  std::optional<SaveChoice> saveFile(QWidget* parent, const QString& startFolder, const QStringList& filters,
+                                     int selectedFilter) override;
   std::optional<QColor> chooseColour(QWidget* parent, QColor initial, std::array<QColor, 16>& custom) override;
   void about(QWidget* parent, const std::function<void(Link)>& openLink) override;
 };

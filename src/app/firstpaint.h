@@ -1,11 +1,13 @@
 // For start-up measurements: with MIRVANE_QUIT_AFTER_FIRST_PAINT set in the
-// environment, the program ends as soon as its window has painted once.
+// environment, the program ends as soon as its window has painted once, at once
+// and without tearing anything down, so that what is counted ends there.
 #pragma once
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 
 class QuitAfterFirstPaint : public QObject {
  public:
@@ -18,7 +20,7 @@ class QuitAfterFirstPaint : public QObject {
     if (event->type() == QEvent::Paint) {
       watched->removeEventFilter(this);
       // Queued, so the paint in progress completes and reaches the screen first.
-      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+      QTimer::singleShot(0, qApp, [] { std::_Exit(0); });
     }
     return false;
   }

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -10,8 +11,10 @@ namespace {
 // The month this version was released, as the About window shows it.
 constexpr const char* kReleaseMonth = "2026.12";
 
-// Matches CMAKE_INSTALL_DOCDIR for the project name.
-constexpr const char* kDocSubdir = "share/doc/Mirvane";
+// Beside a program that was built but not installed, the build writes this file,
+// holding the folder of the pages in the source tree. Installing copies the
+// program alone, so an installed program never looks outside its own prefix.
+constexpr const char* kSourcePagesNote = "mirvane-source-pages";
 
 }  // namespace
 
@@ -22,17 +25,23 @@ QString configuredAddress(Link link) {
     case Link::HomePage:
       return QStringLiteral(MIRVANE_HOME_URL);
     case Link::Mail:
-      break;
+      return QStringLiteral(MIRVANE_MAIL);
   }
   return {};
 }
 
 QStringList docFolders() {
-  QStringList folders;
   // Without an application object there is no program folder to start from.
-  if (QCoreApplication::instance() != nullptr)
-    folders << QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../" + kDocSubdir);
-  folders << QStringLiteral(MIRVANE_DOC_DIR) << QStringLiteral(MIRVANE_SOURCE_DOC_DIR);
+  if (QCoreApplication::instance() == nullptr) return {};
+  const QDir programFolder(QCoreApplication::applicationDirPath());
+  // MIRVANE_PAGES_FROM_PROGRAM is relative (../share/mirvane), never a path of the
+  // machine the program was built on.
+  QStringList folders{QDir::cleanPath(programFolder.filePath(QStringLiteral(MIRVANE_PAGES_FROM_PROGRAM)))};
+  QFile note(programFolder.filePath(kSourcePagesNote));
+  if (note.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const QString sourcePages = QString::fromUtf8(note.readAll()).trimmed();
+    if (!sourcePages.isEmpty()) folders << sourcePages;
+  }
   return folders;
 }
 
@@ -46,8 +55,8 @@ QUrl localPage(const QString& fileName, const QStringList& folders) {
 }
 
 QUrl linkAddress(Link link) {
-  if (link == Link::Mail) return QUrl(QStringLiteral("mailto:" MIRVANE_MAIL));
   const QString configured = configuredAddress(link);
+  if (link == Link::Mail) return configured.isEmpty() ? QUrl() : QUrl(QStringLiteral("mailto:") + configured);
   if (!configured.isEmpty()) return QUrl(configured);
   return localPage(link == Link::Manual ? QStringLiteral("manual.html") : QStringLiteral("index.html"));
 }
@@ -58,9 +67,10 @@ QString aboutTitleText() {
            QString::number(MIRVANE_VERSION_PATCH));
 }
 
-QString aboutMailText() { return QStringLiteral(MIRVANE_MAIL) + "  " + kReleaseMonth; }
+QString aboutMailText(const QString& mail) {
+  return mail.isEmpty() ? QString::fromLatin1(kReleaseMonth) : mail + "  " + kReleaseMonth;
+}
 
-QString homePageText() {
-  const QUrl address = linkAddress(Link::HomePage);
-  return address.isLocalFile() ? QDir::toNativeSeparators(address.toLocalFile()) : address.toString();
+QString homePageText(const QString& configured) {
+  return configured.isEmpty() ? QStringLiteral("付属の説明書") : configured;
 }

@@ -10,16 +10,18 @@
 
 // The address a link opens: the configured web address of the manual or the home
 // page when the build names one, else the page installed with the program; for
-// Mail, a mailto: address.
+// Mail, a mailto: address, or an empty URL when the build names no mail address.
 QUrl linkAddress(Link link);
 
-// The web address the build was configured with for a link; empty when the link
-// opens the installed page instead (always empty for Mail).
+// What the build was configured with for a link: the web address of the manual or
+// the home page, the bare mail address for Mail; empty when it names none.
 QString configuredAddress(Link link);
 
-// The folders searched for the installed pages, in order: next to the program as
-// installed (bin/../share/doc/Mirvane), the install folder the build was
-// configured for, and the source tree's pages, for runs from the build folder.
+// The folders searched for the installed pages, in order: the program's data
+// folder as seen from where the program lies (bin/../share/mirvane), so that a
+// moved prefix still finds its own pages; then, only for a program run from its
+// build folder, the pages in the source tree, named by a note the build leaves
+// beside the program.
 QStringList docFolders();
 
 // The file address of fileName in the first of folders that holds it; when none
@@ -29,8 +31,9 @@ QUrl localPage(const QString& fileName, const QStringList& folders = docFolders(
 
 // "Mirvane ver.0.1.2b".
 QString aboutTitleText();
-// The mail address, two spaces and the release month: "mirvane@example.org  2026.12".
-QString aboutMailText();
-// The home page as the About window shows it: a local file as its path, a web
-// address as it stands.
-QString homePageText();
+// The mail address, two spaces and the release month ("someone@example.net
+// 2026.12"); the release month alone without an address.
+QString aboutMailText(const QString& mail = configuredAddress(Link::Mail));
+// The home page as the About window shows it: the configured web address as it
+// stands, else a short text that names the installed pages.
+QString homePageText(const QString& configured = configuredAddress(Link::HomePage));

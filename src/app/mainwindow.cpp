@@ -2,12 +2,19 @@
 #include "mainwindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSessionManager>
+#include <QStandardPaths>
 
 #include "bitmaps.h"
 #include "canvaswidget.h"
@@ -15,20 +22,34 @@
 #include "fonts.h"
 #include "links.h"
 #include "pictureloader.h"
+#include "rawimage.h"
+#include "sharedpicture.h"
 
 namespace {
 
-Bitmap startPicture() { return toBitmap(QImage(QStringLiteral(":/start.gif"))); }
+Bitmap startPicture() { return toBitmap(rawImage(QStringLiteral(":/start.raw"))); }
 
-QColor fromBgr(std::int32_t bgr) { return QColor(bgr & 0xFF, bgr >> 8 & 0xFF, bgr >> 16 & 0xFF); }
-std::int32_t toBgr(const QColor& c) { return c.red() | c.green() << 8 | c.blue() << 16; }
+QColor fromBgr(std::int32_t bgr) { return QColor::fromRgb(toRGB32(bgr)); }
+std::int32_t toBgr(const QColor& c) { return toBGR(c.rgb()); }
 
 // A filter row for the file dialog. Its patterns follow in a trailing "(...)" that
 // the dialog matches in any letter case but does not show. "*.*" means every file,
 // also one without a dot.
 QString filterRow(const FileFilter& f) {
-  const QString pattern = QString::fromStdString(f.pattern).toLower();
+  const QString pattern = QString::fromStdString(f.pattern).toLower().replace(';', ' ');
   return QString::fromStdString(f.description) + " (" + (pattern == "*.*" ? "*" : pattern) + ")";
+}
+
+QStringList filterRows(const OpenFileRequest& request) {
+  QStringList rows;
+  for (const FileFilter& f : request.filters) rows << filterRow(f);
+  return rows;
+}
+
+// The start may name the last file itself; the dialog starts in its folder.
+QString startFolder(const OpenFileRequest& request) {
+  const QFileInfo start(QString::fromStdString(request.initialDir));
+  return start.isDir() ? start.absoluteFilePath() : start.absolutePath();
 }
 
 }  // namespace
@@ -45,10 +66,11 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
   QWidget::setFont(uiFont());
   setWindowTitle(QStringLiteral("Mirvane"));
   QIcon icon;
-  icon.addFile(QStringLiteral(":/icon-32.png"));
-  icon.addFile(QStringLiteral(":/icon-16.png"));
+  icon.addPixmap(QPixmap::fromImage(rawImage(QStringLiteral(":/icon-32.raw"))));
+  icon.addPixmap(QPixmap::fromImage(rawImage(QStringLiteral(":/icon-16.raw"))));
   QApplication::setWindowIcon(icon);  // every window of the program shows it
   setCentralWidget(canvas_);
+  setAcceptDrops(true);
   createFileMenu();
   createEditMenu();
   createBrushMenu();
@@ -65,10 +87,16 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
   canvas_->setFocus();
 }
 
+// The canvas widget forwards to the window's behaviour, a member that is gone
+// before QWidget would delete its children; the widget goes first.
+MainWindow::~MainWindow() { delete canvas_; }
+
 void MainWindow::createFileMenu() {
   QMenu* menu = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
   menu->setObjectName("mnuFILE");
   addCommand(menu, "mnuFILEOPEN", QStringLiteral("開く(&O)..."), &frmMAIN::mnuFILEOPEN_Click);
+  addCommand(menu, "mnuFILESAVE", QStringLiteral("名前を付けて保存(&A)..."), &frmMAIN::mnuFILESAVE_Click,
+             QKeySequence("Ctrl+S"));
   addCommand(menu, "mnuFILEEXIT", QStringLiteral("終了(&X)"), &frmMAIN::mnuFILEEXIT_Click);
 }
 
@@ -79,6 +107,9 @@ void MainWindow::createEditMenu() {
   addCheckItem(menu, MenuItem::mnuEDITERS, "mnuEDITERS", QStringLiteral("消しｺﾞﾑ"), &frmMAIN::mnuEDITERS_Click,
                QKeySequence("Ctrl+A"));
   addCommand(menu, "mnuEDITCLR", QStringLiteral("全消去"), &frmMAIN::mnuEDITCLR_Click);
+  addCommand(menu, "mnuEDITCOPY", QStringLiteral("ｺﾋﾟｰ(&C)"), &frmMAIN::mnuEDITCOPY_Click, QKeySequence("Ctrl+C"));
+  addCommand(menu, "mnuEDITPASTE", QStringLiteral("貼り付け(&P)"), &frmMAIN::mnuEDITPASTE_Click,
+             QKeySequence("Ctrl+V"));
 }
 
 void MainWindow::createBrushMenu() {
@@ -131,6 +162,8 @@ void MainWindow::openPictureFile(const QString& path) {
   syncTimer();
 }
 
+QSize MainWindow::canvasSize() const { return {form_.canvas().width(), form_.canvas().height()}; }
+
 void MainWindow::tick() {
   form_.tmrCALL_Timer();
   canvas_->showChanges();
@@ -156,6 +189,24 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (cancel != 0) event->ignore();
 }
 
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (offersPicture(*event->mimeData())) event->acceptProposedAction();
+}
+
+// The data is read while the drop lasts; the picture opens after it has ended, so
+// that a failure message does not hold up the program the drag came from.
+void MainWindow::dropEvent(QDropEvent* event) {
+  SharedPicture dropped = sharedPicture(*event->mimeData(), form_.canvas().BackColor(), canvasSize());
+  event->acceptProposedAction();
+  QMetaObject::invokeMethod(
+      this,
+      [this, dropped = std::move(dropped)] {
+        form_.Form_Drop(dropped);
+        canvas_->showChanges();
+      },
+      Qt::QueuedConnection);
+}
+
 // The desktop session is ending: a changed canvas is asked about as at any close,
 // and No keeps the session from ending.
 void MainWindow::endOfSession(QSessionManager& manager) {
@@ -168,7 +219,13 @@ void MainWindow::endOfSession(QSessionManager& manager) {
 
 // ---- Platform ---------------------------------------------------------------------
 
-void MainWindow::setCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
+void MainWindow::setCaption(const std::string& text) {
+  setWindowTitle(QString::fromStdString(text));
+  // Where the toolkit draws the title bar itself (Qt's own decorations on Wayland),
+  // the new title reaches the screen only with the window's next frame, and while
+  // nothing else repaints there is none. One repainted pixel makes that frame.
+  update(QRect(0, 0, 1, 1));
+}
 
 // setInterval restarts a running timer, so it is called only for a new interval.
 void MainWindow::setTimer(bool, int intervalMs) {
@@ -179,9 +236,7 @@ void MainWindow::setTimer(bool, int intervalMs) {
 void MainWindow::setChecked(MenuItem item, bool checked) { checkItems_.at(item)->setChecked(checked); }
 
 void MainWindow::setFont(const std::string& family, int points) {
-  const QString name = QString::fromStdString(family);
-  substituteJapaneseFont(name);
-  QApplication::setFont(QFont(name, points));
+  QApplication::setFont(uiFont(QString::fromStdString(family), points));
 }
 
 // The hourglass belongs to this window only: a message box shown while it works
@@ -235,6 +290,20 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 std::string MainWindow::appPath() { return QCoreApplication::applicationDirPath().toStdString(); }
 
+std::string MainWindow::picturesPath() {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  return (QFileInfo(pictures).isDir() ? pictures : QDir::homePath()).toStdString();
+}
+
+bool MainWindow::holdsFiles(const std::string& folder, const std::string& patterns) {
+  const QStringList names = QString::fromStdString(patterns).split(';');
+  return !QDir(QString::fromStdString(folder)).entryList(names, QDir::Files).isEmpty();  // any letter case
+}
+
+bool MainWindow::canRead(const std::string& format) {
+  return QImageReader::supportedImageFormats().contains(QByteArray::fromStdString(format));
+}
+
 void MainWindow::unload() { close(); }
 
 int MainWindow::MsgBox(const std::string& prompt, int style, const std::string& title) {
@@ -246,19 +315,47 @@ int MainWindow::MsgBox(const std::string& prompt, int style, const std::string& 
 }
 
 std::optional<std::string> MainWindow::GetOpenFileName(const OpenFileRequest& request) {
-  QStringList filters;
-  for (const FileFilter& f : request.filters) filters << filterRow(f);
-  // The start may name the last file itself; the dialog starts in its folder.
-  const QFileInfo start(QString::fromStdString(request.initialDir));
-  const QString folder = start.isDir() ? start.absoluteFilePath() : start.absolutePath();
-  const auto file = dialogs_.openFile(this, folder, filters, std::max(request.filterIndex, 1) - 1);
+  const auto file =
+      dialogs_.openFile(this, startFolder(request), filterRows(request), std::max(request.filterIndex, 1) - 1);
   if (!file) return std::nullopt;
   return file->toStdString();
 }
 
 std::optional<Bitmap> MainWindow::LoadPicture(const std::string& path) {
-  const Canvas& canvas = form_.canvas();
-  return loadPictureFile(QString::fromStdString(path), canvas.BackColor(), QSize(canvas.width(), canvas.height()));
+  return loadPictureFile(QString::fromStdString(path), form_.canvas().BackColor(), canvasSize());
+}
+
+std::optional<SaveFileChoice> MainWindow::GetSaveFileName(const SaveFileRequest& request) {
+  const auto chosen =
+      dialogs_.saveFile(this, startFolder(request), filterRows(request), std::max(request.filterIndex, 1) - 1);
+  if (!chosen) return std::nullopt;
+  return SaveFileChoice{chosen->path.toStdString(), chosen->filter + 1};
+}
+
+// The new file is written beside the old one and takes its place only once it is
+// complete, so a failure half-way leaves the old file as it was.
+bool MainWindow::SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) {
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  QImageWriter writer(&file, format == PictureFormat::Png ? "png" : format == PictureFormat::Bmp ? "bmp" : "jpeg");
+  writer.setQuality(format == PictureFormat::Jpeg ? 90 : -1);
+  if (!writer.write(wrapBitmap(picture))) return false;  // QSaveFile leaves the old file
+  return file.commit();
+}
+
+// The clipboard takes over the copy of the canvas, without copying it once more,
+// and lets it go when something else is copied.
+void MainWindow::setClipboardPicture(Bitmap picture) {
+  auto* kept = new Bitmap(std::move(picture));
+  const QImage image(reinterpret_cast<const uchar*>(kept->pixels.data()), kept->width, kept->height,
+                     static_cast<qsizetype>(kept->width) * 4, QImage::Format_RGB32,
+                     [](void* bitmap) { delete static_cast<Bitmap*>(bitmap); }, kept);
+  QApplication::clipboard()->setImage(image);
+}
+
+SharedPicture MainWindow::clipboardPicture() {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  return data ? sharedPicture(*data, form_.canvas().BackColor(), canvasSize()) : SharedPicture{};
 }
 
 void MainWindow::ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& customColours) {

@@ -20,6 +20,7 @@ class MainWindow : public QMainWindow, public Platform {
 
  public:
   explicit MainWindow(Dialogs& dialogs, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   frmMAIN& form() { return form_; }
   CanvasWidget* canvasWidget() const { return canvas_; }
@@ -29,6 +30,8 @@ class MainWindow : public QMainWindow, public Platform {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void createFileMenu();
@@ -40,6 +43,8 @@ class MainWindow : public QMainWindow, public Platform {
                       const QKeySequence& shortcut = {});
   QAction* addCheckItem(QMenu* menu, MenuItem item, const char* name, const QString& caption,
                         void (frmMAIN::*handler)(), const QKeySequence& shortcut = {});
+  // The persistent canvas's size, beside which a picture must fit the budget.
+  QSize canvasSize() const;
   void tick();
   // Runs the tick timer only while a stroke is drawn and the chase is not paused,
   // so that nothing wakes the program at rest. Called after every event handed to
@@ -58,10 +63,17 @@ class MainWindow : public QMainWindow, public Platform {
   SizeF screenSize() override;
   void moveWindow(float left, float top) override;
   std::string appPath() override;
+  std::string picturesPath() override;
+  bool holdsFiles(const std::string& folder, const std::string& patterns) override;
+  bool canRead(const std::string& format) override;
   void unload() override;
   int MsgBox(const std::string& prompt, int style, const std::string& title) override;
   std::optional<std::string> GetOpenFileName(const OpenFileRequest& request) override;
   std::optional<Bitmap> LoadPicture(const std::string& path) override;
+  std::optional<SaveFileChoice> GetSaveFileName(const SaveFileRequest& request) override;
+  bool SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) override;
+  void setClipboardPicture(Bitmap picture) override;
+  SharedPicture clipboardPicture() override;
   void ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& customColours) override;
   void showAbout() override;
   void openLink(Link link) override;

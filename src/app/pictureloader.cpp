@@ -108,6 +108,13 @@ Bitmap overBackColour(QImage image, std::int32_t backColor) {
   return picture;
 }
 
+// Whether a picture of this size can become the canvas without taking it past its
+// budget.
+bool withinBudget(QSize picture, QSize canvas) {
+  return qint64{std::max(picture.width(), canvas.width())} * std::max(picture.height(), canvas.height()) <=
+         Canvas::kMaxPixels;
+}
+
 }  // namespace
 
 std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize) {
@@ -125,26 +132,23 @@ std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColo
     return std::nullopt;
   }
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) return std::nullopt;
-  const QByteArray bytes = file.readAll();
+  QByteArray bytes = file.readAll();
   if (bytes.size() != info.st_size) return std::nullopt;
-  return loadPicture(bytes, backColor, canvasSize);
+  return loadPictureData(std::move(bytes), backColor, canvasSize);
 }
 
-std::optional<Bitmap> loadPicture(const QByteArray& bytes, std::int32_t backColor, QSize canvasSize) {
+std::optional<Bitmap> loadPictureData(QByteArray bytes, std::int32_t backColor, QSize canvasSize) {
   if (bytes.size() > kMaxFileBytes) return std::nullopt;
-  QBuffer device;
-  device.setData(bytes);
+  QBuffer device(&bytes);
   device.open(QIODevice::ReadOnly);
   QImageReader::setAllocationLimit(kMaxMegabytes);  // for the whole program; Qt 6.4 starts at 128
   QImageReader reader(&device);  // the format comes from the content, not the name
   // A BMP stored top row first claims a negative height.
   const QSize claimed = reader.size();
   const qint64 width = claimed.width(), height = std::abs(qint64{claimed.height()});
-  if (width <= 0 || height <= 0 ||
-      std::max<qint64>(width, canvasSize.width()) * std::max<qint64>(height, canvasSize.height()) > Canvas::kMaxPixels)
-    return std::nullopt;
+  if (width <= 0 || height <= 0 || width * height > Canvas::kMaxPixels) return std::nullopt;
   const QSize size(claimed.width(), static_cast<int>(height));
-  if (cutShort(bytes, size)) return std::nullopt;
+  if (!withinBudget(size, canvasSize) || cutShort(bytes, size)) return std::nullopt;
 
   // The decoders of Qt 6.4 reuse an image of the right size and format passed to
   // them, and some leave parts of a damaged file unwritten. So they get one
@@ -165,4 +169,12 @@ std::optional<Bitmap> loadPicture(const QByteArray& bytes, std::int32_t backColo
   if (!picture.empty() && target.constBits() == reinterpret_cast<const uchar*>(picture.pixels.data()))
     return picture;
   return overBackColour(std::move(target), backColor);
+}
+
+std::optional<Bitmap> loadPictureImage(const QImage& image, std::int32_t backColor, QSize canvasSize) {
+  if (image.isNull() || !withinBudget(image.size(), canvasSize)) return std::nullopt;
+  Bitmap picture = blank(image.size(), backColor);
+  QImage canvas = wrapBitmap(picture);
+  QPainter(&canvas).drawImage(0, 0, image);
+  return picture;
 }

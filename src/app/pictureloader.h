@@ -1,7 +1,8 @@
-// Opening a picture file for the canvas.
+// Opening a picture file, or picture data, for the canvas.
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <cstdint>
@@ -17,5 +18,9 @@
 // budget (checked before anything is decoded). Only a regular file is opened: a
 // FIFO, socket, device or folder gives nothing at once.
 std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize = {});
-// The same for the bytes of a picture file already in memory.
-std::optional<Bitmap> loadPicture(const QByteArray& bytes, std::int32_t backColor, QSize canvasSize = {});
+// The same for the bytes of a picture file held in memory, such as picture data
+// on the clipboard.
+std::optional<Bitmap> loadPictureData(QByteArray bytes, std::int32_t backColor, QSize canvasSize = {});
+// A picture Qt has decoded already, under the same budget and drawn over the back
+// colour in the same way.
+std::optional<Bitmap> loadPictureImage(const QImage& image, std::int32_t backColor, QSize canvasSize = {});

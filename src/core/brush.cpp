@@ -2,9 +2,9 @@
 // coordinate of the drawing, before the canvas turns them into pixels.
 #include "brush.h"
 
-namespace {
+#include "single.h"
 
-float sng(double v) { return static_cast<float>(v); }
+namespace {
 
 // +1, -1 or 0 (for zero of either sign).
 int sign(float v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "colour.h"
 #include "tiledimage.h"
 
 // A half-open pixel rectangle [left, right) x [top, bottom).
@@ -20,12 +21,6 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// Colours come in as 0x00BBGGRR and are converted once, here.
-constexpr std::uint32_t toRGB32(std::int32_t bgr) {
-  const auto c = static_cast<std::uint32_t>(bgr);
-  return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
-}
-
 class Canvas {
  public:
   // The back colour, 0x00BBGGRR: white, the caption-text colour of the standard
@@ -33,6 +28,11 @@ class Canvas {
   static constexpr std::int32_t kWhite = 0xFFFFFF;
   // The memory budget of the canvas, in pixels (256 MiB as RGB32): the persistent
   // bitmap never grows past it, and a picture that would make it do so is refused.
+  // The canvas and the two snapshot slots share their tiles, so they hold at
+  // most three such bitmaps (768 MiB), and that only while a stroke has written
+  // every tile after two snapshots that differ everywhere. Opening a picture adds
+  // the decoded picture and the new canvas made from it for a moment: 1.25 GiB
+  // at the very most, and two of the picture's size above a window at rest.
   static constexpr std::int64_t kMaxPixels = std::int64_t{64} << 20;
 
   explicit Canvas(std::int32_t backColor = kWhite);

@@ -3,8 +3,10 @@
 
 #include <cstdio>
 
+#include "single.h"
+
 std::string titleText(std::int32_t steps, float drag, bool paused) {
-  const float agility = static_cast<float>(11.0 - double{drag});
+  const float agility = sng(11.0 - double{drag});
   char number[32];
   // Seven significant digits, as a single is ordinarily written; a whole number
   // comes out as plain digits.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "brush.h"
+#include "single.h"
 
 namespace {
 
@@ -13,8 +14,6 @@ namespace {
 constexpr float kRestDist2 = 2.0f;
 // Scale of the drag in the divisor: the double nearest one tenth, not the single.
 constexpr double kDragScale = 0.1;
-
-float sng(double v) { return static_cast<float>(v); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "caption.h"
 #include "chase.h"
+#include "single.h"
 
 namespace {
 
@@ -16,9 +17,8 @@ const std::string kTitle = "Mirvane";
 const std::string kAskQuit = "終了 - よろしいですか?";
 const std::string kAskClear = "全消去 - よろしいですか?";
 const std::string kCannotOpen = "ファイルが開けません";
+const std::string kCannotSave = "ファイルを保存できません";
 constexpr int kTickMs = 50;
-
-float sng(double v) { return static_cast<float>(v); }
 
 // The hourglass while a command works on the whole canvas, and the arrow again
 // however the command ends.
@@ -46,15 +46,72 @@ class InputHeld {
   Platform& platform_;
 };
 
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
 // The open dialog's first filter row follows the ending of the last file opened.
 int filterIndexFor(const std::string& lastFile) {
   if (lastFile.empty()) return 0;
-  std::string ending = lastFile.substr(lastFile.size() - std::min<std::size_t>(3, lastFile.size()));
-  std::transform(ending.begin(), ending.end(), ending.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string ending = lower(lastFile.substr(lastFile.size() - std::min<std::size_t>(3, lastFile.size())));
   if (ending == "gif") return 2;
   if (ending == "jpg") return 3;
   return 1;
+}
+
+// The endings a filter's patterns name, lower-cased: "*.JPG;*.JPEG" gives jpg, jpeg.
+std::vector<std::string> endingsOf(const FileFilter& filter) {
+  std::vector<std::string> endings;
+  std::size_t at = 0;
+  while (at < filter.pattern.size()) {
+    const std::size_t end = std::min(filter.pattern.find(';', at), filter.pattern.size());
+    const std::string pattern = filter.pattern.substr(at, end - at);
+    if (pattern.starts_with("*.")) endings.push_back(lower(pattern.substr(2)));
+    at = end + 1;
+  }
+  return endings;
+}
+
+// The open dialog's rows. The first three keep their places, which the filter
+// index of the last file refers to; every file comes last.
+std::vector<FileFilter> openFilters(Platform& platform) {
+  std::vector<FileFilter> filters = {{"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "*.BMP;*.DIB"},
+                                     {"GIF(*.gif)", "*.GIF"},
+                                     {"JPEG(*.jpg)", "*.JPG;*.JPEG;*.JPE;*.JFIF"},
+                                     {"PNG(*.png)", "*.PNG"}};
+  if (platform.canRead("webp")) filters.push_back({"WebP(*.webp)", "*.WEBP"});
+  if (platform.canRead("tiff")) filters.push_back({"TIFF(*.tif)", "*.TIF;*.TIFF"});
+  filters.push_back({"すべてのﾌｧｲﾙ(*.*)", "*.*"});
+  return filters;
+}
+
+struct SaveRow {
+  FileFilter filter;  // its first ending is the one a name without one gets
+  PictureFormat format;
+};
+const SaveRow kSaveRows[] = {{{"PNG(*.png)", "*.PNG"}, PictureFormat::Png},
+                             {{"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "*.BMP"}, PictureFormat::Bmp},
+                             {{"JPEG(*.jpg)", "*.JPG;*.JPEG"}, PictureFormat::Jpeg}};
+
+struct SaveTarget {
+  std::string path;
+  PictureFormat format;
+};
+
+// A typed ending that names a format decides it; a name without an ending takes
+// the chosen row's; any other ending is refused rather than written under a name
+// that says something else.
+std::optional<SaveTarget> saveTarget(const std::string& path, const SaveRow& row) {
+  const std::string name = path.substr(path.find_last_of('/') + 1);  // npos + 1 is 0
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return SaveTarget{path + "." + endingsOf(row.filter).front(), row.format};
+  const std::string ending = lower(name.substr(dot + 1));
+  for (const SaveRow& r : kSaveRows)
+    for (const std::string& e : endingsOf(r.filter))
+      if (e == ending) return SaveTarget{path, r.format};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -271,34 +328,111 @@ void frmMAIN::setChecked(MenuItem item, bool checked) {
 void frmMAIN::mnuFILEOPEN_Click() {
   const InputHeld held(platform_);
   OpenFileRequest request;
-  request.filters = {{"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "*.BMP"},
-                     {"GIF(*.gif)", "*.GIF"},
-                     {"JPEG(*.jpg)", "*.JPG"},
-                     {"すべてのﾌｧｲﾙ(*.*)", "*.*"}};
+  request.filters = openFilters(platform_);
   request.filterIndex = filterIndexFor(m_.strLASTFILE);
-  request.initialDir = m_.strLASTFILE.empty() ? platform_.appPath() : m_.strLASTFILE;
+  request.initialDir = m_.strLASTFILE.empty() ? openStartFolder(request.filters) : m_.strLASTFILE;
   if (const auto chosen = platform_.GetOpenFileName(request)) openPicture(chosen->substr(0, chosen->find('\0')));
 }
 
-// A picture that cannot be read, or would take the canvas past its budget,
-// changes nothing but the message; one that can becomes the canvas, is kept in a
-// snapshot (so undo brings back the canvas before it) and counts as unchanged.
+// The first Open of a run starts in the program's own folder when it holds
+// pictures; installed in a system folder it holds none, and the user's pictures
+// folder is the better start.
+std::string frmMAIN::openStartFolder(const std::vector<FileFilter>& filters) {
+  std::string pictures;
+  for (std::size_t i = 0; i + 1 < filters.size(); ++i)  // all but every file
+    pictures += (i == 0 ? "" : ";") + filters[i].pattern;
+  const std::string app = platform_.appPath();
+  return platform_.holdsFiles(app, pictures) ? app : platform_.picturesPath();
+}
+
+// The path is copied before anything changes, so that a lack of memory found late
+// cannot leave the canvas opened and the path not taken.
 void frmMAIN::openPicture(const std::string& file) {
   const BusyPointer busy(platform_);
-  bool opened = false;
+  std::string path, kept;
+  std::optional<Bitmap> picture;
   try {
-    std::string path = file;
-    const auto picture = platform_.LoadPicture(path);
-    opened = picture && canvas_.setPicture(*picture);
-    if (opened) m_.strLASTFILE = std::move(path);
+    path = file;
+    kept = file;
+    picture = platform_.LoadPicture(path);
   } catch (const std::bad_alloc&) {
+    picture.reset();
   }
-  if (!opened) {
+  if (!takePicture(picture)) return;
+  m_.strLASTFILE = std::move(path);
+  lastFile_ = std::move(kept);
+}
+
+void frmMAIN::openPictureData(const std::optional<Bitmap>& picture) {
+  const BusyPointer busy(platform_);
+  takePicture(picture);
+}
+
+// A picture that cannot be read, or would take the canvas past its budget or the
+// memory there is, changes nothing but the message; one that can becomes the
+// canvas, is kept in a snapshot (so undo brings back the canvas before it) and
+// counts as unchanged.
+bool frmMAIN::takePicture(const std::optional<Bitmap>& picture) {
+  if (!picture || !canvas_.setPicture(*picture)) {
     platform_.MsgBox(kCannotOpen, kStyleOkWarning, kTitle);
-    return;
+    return false;
   }
   SaveImgBuf();
   m_.blnMODIFIED = false;
+  return true;
+}
+
+// What is written is the whole persistent canvas, not only what the window shows.
+// A saved canvas counts as kept: closing asks nothing until the next change.
+void frmMAIN::mnuFILESAVE_Click() {
+  std::optional<std::string> written;
+  try {
+    SaveFileRequest request;
+    for (const SaveRow& row : kSaveRows) request.filters.push_back(row.filter);
+    request.filterIndex = 1;
+    request.initialDir = lastFile_.empty() ? platform_.picturesPath() : lastFile_;
+    const auto choice = platform_.GetSaveFileName(request);
+    if (!choice) return;
+    const int row = std::clamp(choice->filterIndex, 1, static_cast<int>(std::size(kSaveRows))) - 1;
+    auto target = saveTarget(choice->path, kSaveRows[row]);
+    const BusyPointer busy(platform_);
+    if (target && platform_.SavePicture(target->path, target->format, canvas_.Image()))
+      written = std::move(target->path);
+  } catch (const std::bad_alloc&) {
+  }
+  if (!written) {
+    platform_.MsgBox(kCannotSave, kStyleOkWarning, kTitle);
+    return;
+  }
+  lastFile_ = std::move(*written);
+  m_.blnMODIFIED = false;
+}
+
+// Without the memory for a copy, the clipboard keeps what it had.
+void frmMAIN::mnuEDITCOPY_Click() {
+  const BusyPointer busy(platform_);
+  try {
+    platform_.setClipboardPicture(canvas_.Image());
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// A picture file or picture data opens as File > Open opens a file; anything else
+// on the clipboard, or nothing, does nothing.
+void frmMAIN::mnuEDITPASTE_Click() {
+  SharedPicture shared;
+  try {
+    shared = platform_.clipboardPicture();
+  } catch (const std::bad_alloc&) {
+    shared.kind = SharedPicture::Kind::Data;  // a picture there that could not be taken
+  }
+  openShared(shared);
+}
+void frmMAIN::Form_Drop(const SharedPicture& dropped) { openShared(dropped); }
+
+void frmMAIN::openShared(const SharedPicture& shared) {
+  if (shared.kind == SharedPicture::Kind::File) openPicture(shared.file);
+  if (shared.kind == SharedPicture::Kind::Data) openPictureData(shared.picture);
 }
 
 // The dialog shows the current colour and the run's custom colours; Cancel leaves

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "canvas.h"
 #include "modMIR.h"
@@ -47,10 +49,13 @@ class frmMAIN {
 
   // Menu commands.
   void mnuFILEOPEN_Click();
+  void mnuFILESAVE_Click();
   void mnuFILEEXIT_Click();
   void mnuEDITUNDO_Click();
   void mnuEDITERS_Click();
   void mnuEDITCLR_Click();
+  void mnuEDITCOPY_Click();
+  void mnuEDITPASTE_Click();
   void mnuLINECOL_Click();
   void mnuLINEa_Click();
   void mnuLINEb_Click();
@@ -61,6 +66,11 @@ class frmMAIN {
 
   // Opens a picture file as the canvas, as File > Open does once a file is chosen.
   void openPicture(const std::string& file);
+  // The same for picture data decoded elsewhere; nothing stands for data that
+  // could not be decoded.
+  void openPictureData(const std::optional<Bitmap>& picture);
+  // A picture file or picture data was dropped on the window.
+  void Form_Drop(const SharedPicture& dropped);
 
   // What the window shows. The canvas is read-only to the window; takeDirty
   // gives what changed since the window last asked, for it to repaint.
@@ -83,6 +93,9 @@ class frmMAIN {
   void SaveImgBuf();
   void UndoImgBuf();
 
+  std::string openStartFolder(const std::vector<FileFilter>& filters);
+  bool takePicture(const std::optional<Bitmap>& picture);
+  void openShared(const SharedPicture& shared);
   void selectBrush(std::int32_t brush);
   void setChecked(MenuItem item, bool checked);
   void setTimerEnabled(bool enabled);
@@ -95,5 +108,6 @@ class frmMAIN {
   std::array<TiledImage, 2> picIMGBUF_;  // sharing tiles with the canvas
   TimerState tmrCALL_;
   std::string caption_ = "Mirvane";
+  std::string lastFile_;  // the last picture file opened or saved: where the save dialog starts
   std::array<bool, 5> checked_{};
 };

@@ -26,13 +26,32 @@ enum class Link { Manual, HomePage, Mail };
 
 struct FileFilter {
   std::string description;
-  std::string pattern;  // e.g. "*.BMP", matched in any letter case
+  std::string pattern;  // e.g. "*.BMP" or "*.JPG;*.JPEG", matched in any letter case
 };
 
 struct OpenFileRequest {
   std::vector<FileFilter> filters;
   int filterIndex = 0;     // 1-based; 0 also means the first
   std::string initialDir;  // a folder, or the path of a file in it
+};
+
+// The save dialog is asked the same; its answer also names the row that was chosen.
+using SaveFileRequest = OpenFileRequest;
+struct SaveFileChoice {
+  std::string path;
+  int filterIndex = 1;  // 1-based
+};
+
+// The formats a picture is written in.
+enum class PictureFormat { Png, Bmp, Jpeg };
+
+// A picture handed over by the clipboard or a drop: a file to open, or picture
+// data decoded under the same checks as a file (nothing when it failed them).
+struct SharedPicture {
+  enum class Kind { Nothing, File, Data };
+  Kind kind = Kind::Nothing;
+  std::string file;
+  std::optional<Bitmap> picture;
 };
 
 struct SizeF {
@@ -55,6 +74,12 @@ class Platform {
   virtual SizeF screenSize() = 0;                  // whole screen, pixels
   virtual void moveWindow(float left, float top) = 0;
   virtual std::string appPath() = 0;  // the program's own folder
+  // The user's pictures folder when there is one, else the home folder.
+  virtual std::string picturesPath() = 0;
+  // Whether a file in the folder matches one of the patterns ("*.BMP;*.GIF").
+  virtual bool holdsFiles(const std::string& folder, const std::string& patterns) = 0;
+  // Whether pictures in this format ("webp", "tiff") can be read.
+  virtual bool canRead(const std::string& format) = 0;
   // Asks the window to close; the close goes through Form_QueryUnload.
   virtual void unload() = 0;
 
@@ -64,6 +89,14 @@ class Platform {
   virtual std::optional<std::string> GetOpenFileName(const OpenFileRequest& request) = 0;
   // The decoded picture, or nothing when the file cannot be read as one.
   virtual std::optional<Bitmap> LoadPicture(const std::string& path) = 0;
+  // The chosen path as typed, and the filter row, or nothing on Cancel.
+  virtual std::optional<SaveFileChoice> GetSaveFileName(const SaveFileRequest& request) = 0;
+  // Writes the picture whole or not at all: an existing file is replaced only by a
+  // complete new one. False when anything failed.
+  virtual bool SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) = 0;
+  // The clipboard: the picture put there, which it keeps, and what it offers as one.
+  virtual void setClipboardPicture(Bitmap picture) = 0;
+  virtual SharedPicture clipboardPicture() = 0;
   // Shows the colour dialog with cc.rgbResult selected and the custom colours in
   // place; OK stores the chosen colour in cc.rgbResult, Cancel leaves it alone.
   virtual void ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& customColours) = 0;

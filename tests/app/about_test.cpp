@@ -59,8 +59,12 @@ class AboutTest : public QObject {
     return widget;
   }
 
-  std::unique_ptr<AboutWindow> makeWindow(QWidget* parent = nullptr) {
-    return std::make_unique<AboutWindow>(parent, [this](Link link) { opened_.push_back(link); });
+  // A mail address for the windows whose mail label must be a link, whatever the
+  // build was configured with.
+  static inline const QString kMail = QStringLiteral("someone@mail.test");
+
+  std::unique_ptr<AboutWindow> makeWindow(QWidget* parent = nullptr, const QString& mail = kMail) {
+    return std::make_unique<AboutWindow>(parent, [this](Link link) { opened_.push_back(link); }, mail);
   }
 
  private slots:
@@ -74,8 +78,46 @@ class AboutTest : public QObject {
     QCOMPARE(control<QPushButton>(*window, "cmdOK")->text(), QStringLiteral("OK"));
 
     const QString mail = control<QLabel>(*window, "lblname")->text();
-    QVERIFY2(QRegularExpression(QStringLiteral("^[^ @]+@[^ @]+  20\\d\\d\\.(0[1-9]|1[0-2])$")).match(mail).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^someone@mail\\.test  20\\d\\d\\.(0[1-9]|1[0-2])$")).match(mail).hasMatch(),
              qPrintable(mail));
+  }
+
+  // Without a mail address the label holds the release month alone and is plain
+  // text: no link colour, underline or hand, and a click opens nothing.
+  void mailLabelWithoutAnAddress() {
+    auto window = makeWindow(nullptr, QString());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QLabel* label = control<QLabel>(*window, "lblname");
+    QVERIFY2(QRegularExpression(QStringLiteral("^20\\d\\d\\.(0[1-9]|1[0-2])$")).match(label->text()).hasMatch(),
+             qPrintable(label->text()));
+    QCOMPARE(label->text(), aboutMailText(QString()));
+    QCOMPARE(label->geometry(), QRect(0, 52, 282, 13));
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QVERIFY(!label->font().underline());
+    QCOMPARE(label->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseClick(label, Qt::LeftButton);
+    QVERIFY(opened_.empty());
+    // The home page stays a link.
+    QTest::mouseClick(control<QLabel>(*window, "lblHP"), Qt::LeftButton);
+    QCOMPARE(opened_, std::vector<Link>{Link::HomePage});
+  }
+
+  void labelTexts_data() {
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("mail");
+    QTest::addColumn<QString>("homePage");
+    QTest::newRow("nothing configured") << "" << "2026.12" << "付属の説明書";
+    QTest::newRow("configured") << "https://mirvane.test/" << "https://mirvane.test/  2026.12"
+                                << "https://mirvane.test/";
+  }
+
+  void labelTexts() {
+    QFETCH(QString, configured);
+    QFETCH(QString, mail);
+    QFETCH(QString, homePage);
+    QCOMPARE(aboutMailText(configured), mail);
+    QCOMPARE(homePageText(configured), homePage);
   }
 
   void controlGeometry_data() {
@@ -116,9 +158,17 @@ class AboutTest : public QObject {
     const QPixmap shown = control<QLabel>(*window, "imgICON")->pixmap();
     const QImage expected(QStringLiteral(":/icon-32.png"));
     QVERIFY(!expected.isNull());
-    QCOMPARE(shown.size(), QSize(32, 32));
-    QCOMPARE(shown.toImage().convertToFormat(QImage::Format_ARGB32),
-             expected.convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(shown.deviceIndependentSize(), QSizeF(32, 32));
+    // On a screen of double density the 64 px drawing, not the 32 px one enlarged.
+    const qreal ratio = window->devicePixelRatioF();
+    QCOMPARE(shown.devicePixelRatio(), ratio);
+    QImage drawing(ratio > 1 ? QStringLiteral(":/icon-64.png") : QStringLiteral(":/icon-32.png"));
+    drawing.setDevicePixelRatio(ratio);
+    QCOMPARE(shown.size(), drawing.size());
+    // Compared premultiplied, as a pixmap keeps its pixels: the 64 px drawing has
+    // soft, partly transparent edges.
+    QCOMPARE(shown.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             drawing.convertToFormat(QImage::Format_ARGB32_Premultiplied));
   }
 
   void fonts() {
@@ -132,8 +182,11 @@ class AboutTest : public QObject {
     auto window = makeWindow();
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
     widgets.prepend(window.get());
+    // Each asks for the window font: the installed gothics by name, then the
+    // window's own family.
     for (QWidget* widget : widgets) {
-      QCOMPARE(widget->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+      QCOMPARE(widget->font().families().last(), QStringLiteral("ＭＳ Ｐゴシック"));
+      QCOMPARE(widget->font().families().first().toLower(), QStringLiteral("ipapgothic"));
       QCOMPARE(widget->font().pointSize(), 9);
     }
     // The family name stands for an installed gothic that has the window's glyphs.
@@ -268,15 +321,19 @@ class AboutTest : public QObject {
       QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
   }
 
-  void homePageLabelShowsItsAddress() {
+  // The label never shows where the program lies on this machine.
+  void homePageLabel() {
     auto window = makeWindow();
     QLabel* label = control<QLabel>(*window, "lblHP");
-    const QUrl address = linkAddress(Link::HomePage);
-    QCOMPARE(label->toolTip(), address.toString());
-    // What the label reads leads to where a click goes.
-    QCOMPARE(QUrl::fromUserInput(homePageText()), address);
-    QCOMPARE(label->text(),
-             QFontMetrics(label->font()).elidedText(homePageText(), Qt::ElideMiddle, label->contentsRect().width()));
+    const QString configured = configuredAddress(Link::HomePage);
+    if (configured.isEmpty()) {
+      QCOMPARE(label->text(), QStringLiteral("付属の説明書"));
+      QCOMPARE(label->toolTip(), QString());
+      QVERIFY(linkAddress(Link::HomePage).isLocalFile());
+    } else {
+      QCOMPARE(label->toolTip(), configured);
+      QCOMPARE(QUrl::fromUserInput(homePageText()), linkAddress(Link::HomePage));
+    }
     QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width());
   }
 
@@ -300,7 +357,10 @@ class AboutTest : public QObject {
 
   void pagesAreLookedUpInOrder() {
     const QStringList folders = docFolders();
-    QCOMPARE(folders.first(), QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/doc/Mirvane"));
+    QCOMPARE(folders.first(), QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/mirvane"));
+    // Run from the build folder, the pages of the source tree come next.
+    QCOMPARE(folders.size(), 2);
+    QVERIFY2(QFileInfo(QDir(folders.at(1)), "manual.html").isFile(), qPrintable(folders.at(1)));
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
@@ -318,13 +378,18 @@ class AboutTest : public QObject {
     QCOMPARE(localPage("index.html", {second, empty}), QUrl::fromLocalFile(QDir(second).filePath("index.html")));
   }
 
+  // The mail link and the label of a window built as the program builds it.
   void mailAddress() {
-    auto window = makeWindow();
-    const QString shown = control<QLabel>(*window, "lblname")->text().section(QStringLiteral("  "), 0, 0);
+    AboutWindow window(nullptr, [](Link) {});
+    const QString configured = configuredAddress(Link::Mail);
+    QCOMPARE(control<QLabel>(window, "lblname")->text(), aboutMailText(configured));
     const QUrl address = linkAddress(Link::Mail);
-    QCOMPARE(address.scheme(), QStringLiteral("mailto"));
-    QCOMPARE(address.toString(), QStringLiteral("mailto:") + shown);
-    QCOMPARE(configuredAddress(Link::Mail), QString());
+    if (configured.isEmpty()) {
+      QVERIFY(address.isEmpty());
+    } else {
+      QCOMPARE(address.scheme(), QStringLiteral("mailto"));
+      QCOMPARE(address.toString(), QStringLiteral("mailto:") + configured);
+    }
   }
 
   // Each address is a URL the desktop's opener dispatches by its scheme.
@@ -337,6 +402,7 @@ class AboutTest : public QObject {
   void addressesReachTheirOpener() {
     QFETCH(Link, link);
     const QUrl address = linkAddress(link);
+    if (link == Link::Mail && configuredAddress(link).isEmpty()) QSKIP("this build names no mail address");
     QVERIFY(address.isValid());
     QVERIFY(!address.scheme().isEmpty());
     UrlCatcher catcher;

@@ -8,6 +8,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -82,17 +84,36 @@ class CommandsTest : public QObject {
     delete dialogs;
   }
 
-  void firstOpenStartsInTheProgramsFolderWithTheBitmapFilter() {
+  // The test's own folder holds no pictures, as an installed program's does not.
+  void firstOpenStartsInThePicturesFolderWithTheBitmapFilter() {
     action("mnuFILEOPEN")->trigger();  // cancelled
     QCOMPARE(dialogs->openCalls.size(), std::size_t{1});
     const FakeDialogs::OpenCall& call = dialogs->openCalls[0];
-    QCOMPARE(call.folder, QCoreApplication::applicationDirPath());
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QCOMPARE(call.folder, QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
     QCOMPARE(call.selected, 0);
     // The rows read as their descriptions; their patterns, after them, are matched
-    // in any letter case, and "*.*" means every file.
-    QCOMPARE(call.filters, QStringList({"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp) (*.bmp)", "GIF(*.gif) (*.gif)", "JPEG(*.jpg) (*.jpg)",
-                                        "すべてのﾌｧｲﾙ(*.*) (*)"}));
+    // in any letter case, and "*.*" means every file. The first three keep their
+    // places; the rows of formats Qt may read come before every file.
+    QStringList rows = {"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp) (*.bmp *.dib)", "GIF(*.gif) (*.gif)",
+                        "JPEG(*.jpg) (*.jpg *.jpeg *.jpe *.jfif)", "PNG(*.png) (*.png)"};
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    if (readable.contains("webp")) rows << "WebP(*.webp) (*.webp)";
+    if (readable.contains("tiff")) rows << "TIFF(*.tif) (*.tif *.tiff)";
+    rows << "すべてのﾌｧｲﾙ(*.*) (*)";
+    QCOMPARE(call.filters, rows);
     QVERIFY(window->isEnabled());
+  }
+
+  // A picture in the program's own folder, in any letter case, keeps the first
+  // Open there.
+  void firstOpenStartsInTheProgramsFolderWhenItHoldsPictures() {
+    QFile picture(QDir(QCoreApplication::applicationDirPath()).filePath("mirvane-test-picture.JfIf"));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.close();
+    action("mnuFILEOPEN")->trigger();  // cancelled
+    picture.remove();
+    QCOMPARE(dialogs->openCalls.back().folder, QCoreApplication::applicationDirPath());
   }
 
   void openSucceedsFailsAndIsCancelled() {

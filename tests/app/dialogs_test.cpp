@@ -104,6 +104,7 @@ class DialogsTest : public QObject {
       selected = types->currentText();
       folder = dialog->directory().absolutePath();
       modality = dialog->windowModality();
+      QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));  // the rows read the same on every desktop
       dialog->findChild<QLineEdit*>("fileNameEdit")->setText("まだない.gif");
       QMetaObject::invokeMethod(dialog, "accept");
     });
@@ -117,6 +118,54 @@ class DialogsTest : public QObject {
 
     whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     QVERIFY(!dialogs.openFile(&owner, dir.path(), rows, 0).has_value());
+  }
+
+  // The save dialog is Qt's own, modal to the window, with PNG first. A name typed
+  // without an ending gets the chosen row's, so the dialog can ask before a file
+  // of that name is replaced; the row comes back with the name.
+  void saveDialogAddsTheChosenRowsEnding() {
+    QTemporaryDir dir;
+    const QStringList rows = {"PNG(*.png) (*.png)", "Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp) (*.bmp)", "JPEG(*.jpg) (*.jpg *.jpeg)"};
+    struct Case {
+      int row;           // preselected
+      int choose;        // chosen by the user, -1 to keep
+      QString typed;
+      QString returned;
+    } cases[] = {{0, -1, "絵", "絵.png"}, {0, 2, "photo", "photo.jpg"}, {2, 1, "map", "map.bmp"},
+                 {0, 2, "kept.png", "kept.png"}};
+    for (const Case& c : cases) {
+      QStringList shown;
+      QString preselected;
+      bool nonNative = false, saving = false;
+      Qt::WindowModality modality = Qt::NonModal;
+      whenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY(dialog);
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+        preselected = types->currentText();
+        nonNative = dialog->testOption(QFileDialog::DontUseNativeDialog);
+        saving = dialog->acceptMode() == QFileDialog::AcceptSave;
+        modality = dialog->windowModality();
+        if (c.choose >= 0) {  // as a user's choice does
+          types->setCurrentIndex(c.choose);
+          emit types->activated(c.choose);
+          emit types->textActivated(types->currentText());
+        }
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(c.typed);
+        QMetaObject::invokeMethod(dialog, "accept");
+      });
+      const auto chosen = dialogs.saveFile(&owner, dir.path(), rows, c.row);
+      QCOMPARE(shown, QStringList({"PNG(*.png)", "Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "JPEG(*.jpg)"}));
+      QCOMPARE(preselected, shown[c.row]);
+      QVERIFY(nonNative && saving);
+      QCOMPARE(modality, Qt::WindowModal);
+      QVERIFY(chosen.has_value());
+      QCOMPARE(chosen->path, QDir(dir.path()).filePath(c.returned));
+      QCOMPARE(chosen->filter, c.choose >= 0 ? c.choose : c.row);
+    }
+    whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    QVERIFY(!dialogs.saveFile(&owner, dir.path(), rows, 0).has_value());
   }
 
   // The custom colours go in before the dialog opens and come back after it,

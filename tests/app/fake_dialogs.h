@@ -16,6 +16,8 @@ struct FakeDialogs : Dialogs {
     int selected;
   };
   std::vector<OpenCall> openCalls;
+  std::deque<SaveChoice> saves;  // for saveFile(); none left: Cancel
+  std::vector<OpenCall> saveCalls;
   std::deque<QColor> colours;  // for chooseColour(); an invalid colour or none left: Cancel
   std::vector<std::array<QColor, 16>> customShown;
   std::function<void(std::array<QColor, 16>&)> editCustom;  // what the user does to them
@@ -40,6 +42,14 @@ struct FakeDialogs : Dialogs {
     files.pop_front();
     if (f.isNull()) return std::nullopt;
     return f;
+  }
+  std::optional<SaveChoice> saveFile(QWidget*, const QString& folder, const QStringList& filters,
+                                     int selected) override {
+    saveCalls.push_back({folder, filters, selected});
+    if (saves.empty()) return std::nullopt;
+    const SaveChoice s = saves.front();
+    saves.pop_front();
+    return s;
   }
   std::optional<QColor> chooseColour(QWidget*, QColor, std::array<QColor, 16>& custom) override {
     customShown.push_back(custom);

@@ -94,11 +94,14 @@ class MainWindowTest : public QObject {
     const QList<QList<Item>> menus = {
         {{"mnuFILE", "ﾌｧｲﾙ(&F)", "", false, false},
          {"mnuFILEOPEN", "開く(&O)...", "", false, false},
+         {"mnuFILESAVE", "名前を付けて保存(&A)...", "Ctrl+S", false, false},
          {"mnuFILEEXIT", "終了(&X)", "", false, false}},
         {{"mnuEDIT", "編集(&E)", "", false, false},
          {"mnuEDITUNDO", "やり直し", "Ctrl+Z", false, false},
          {"mnuEDITERS", "消しｺﾞﾑ", "Ctrl+A", true, false},
-         {"mnuEDITCLR", "全消去", "", false, false}},
+         {"mnuEDITCLR", "全消去", "", false, false},
+         {"mnuEDITCOPY", "ｺﾋﾟｰ(&C)", "Ctrl+C", false, false},
+         {"mnuEDITPASTE", "貼り付け(&P)", "Ctrl+V", false, false}},
         {{"mnuLINE", "ﾌﾞﾗｼ(&B)", "", false, false},
          {"mnuLINECOL", "ﾌﾞﾗｼの色(&C)....", "", false, false},
          {"mnuLINEsp", "", "", false, false},
@@ -157,8 +160,8 @@ class MainWindowTest : public QObject {
     // a high-density screen).
     QImage shown = canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     shown.setDevicePixelRatio(1);
-    QCOMPARE(shown.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::FastTransformation),
-             wrapBitmap(window->form().canvas().Image()).copy(0, 0, 400, 400));
+    const Bitmap image = window->form().canvas().Image();
+    QCOMPARE(shown.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::FastTransformation), wrapBitmap(image).copy(0, 0, 400, 400));
   }
 
   // Run with QT_SCALE_FACTOR=2 as well: each canvas pixel is then a 2 x 2 block of
@@ -177,7 +180,7 @@ class MainWindowTest : public QObject {
     canvas()->showChanges();
     const QImage shown = canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.size(), QSize(400 * k, 400 * k));
-    const Bitmap image = window->form().canvas().Image();  // outlives the view on it
+    const Bitmap image = window->form().canvas().Image();
     const QImage canvasImage = wrapBitmap(image);
     for (int y = 0; y < 400; ++y)
       for (int x = 0; x < 400; ++x)

@@ -74,6 +74,9 @@ struct Window {
   }
 };
 
+// Made before any allocation is made to fail.
+const SharedPicture kDropped{SharedPicture::Kind::Data, {}, solid(700, 500, 0xFF00FF00u)};
+
 struct Command {
   const char* name;
   void (*run)(frmMAIN&);
@@ -86,6 +89,12 @@ const Command kCommands[] = {
      [](const Window::State&, const Window& w) {
        return w.platform.warnings == 0 && w.form.canvas().width() == 700 && w.form.canvas().pixel(699, 499) == 0xFF00FF00u;
      }},
+    {"drop picture data", [](frmMAIN& f) { f.Form_Drop(kDropped); },
+     [](const Window::State&, const Window& w) {
+       return w.platform.warnings == 0 && w.form.canvas().width() == 700 && w.form.canvas().pixel(699, 499) == 0xFF00FF00u;
+     }},
+    {"copy", [](frmMAIN& f) { f.mnuEDITCOPY_Click(); },
+     [](const Window::State&, const Window& w) { return w.platform.clipboard.has_value(); }},
     {"grow the window", [](frmMAIN& f) { f.Form_Resize(1000, 900); },
      [](const Window::State& before, const Window& w) {
        return w.form.canvas().width() == 1000 && w.form.canvas().height() == 900 &&

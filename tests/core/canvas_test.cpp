@@ -24,6 +24,7 @@ TEST(Canvas, ColoursConvertFromBgrToRgb32) {
   EXPECT_EQ(toRGB32(0x00FF00), 0xFF00FF00u);
   EXPECT_EQ(toRGB32(0xFF0000), 0xFF0000FFu);
   EXPECT_EQ(toRGB32(Canvas::kWhite), 0xFFFFFFFFu);
+  for (const std::int32_t bgr : {0x0000FF, 0x00FF00, 0xFF0000, 0x123456, 0}) EXPECT_EQ(toBGR(toRGB32(bgr)), bgr);
 }
 
 TEST(Canvas, CoordinatesRoundToNearestTiesToEven) {

@@ -2,6 +2,7 @@
 // script, so the window's behaviour runs without any toolkit.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -25,6 +26,15 @@ struct FakePlatform : Platform {
   std::vector<std::string> messages;
   std::vector<OpenFileRequest> openRequests;
   std::vector<std::string> loads;
+  std::vector<std::pair<std::string, std::string>> foldersSearched;  // folder, patterns
+  std::vector<SaveFileRequest> saveRequests;
+  struct Saved {
+    std::string path;
+    PictureFormat format;
+    std::vector<std::uint32_t> pixels;
+  };
+  std::vector<Saved> saves;
+  std::optional<Bitmap> clipboard;
   std::vector<std::array<std::int32_t, 16>> customColoursShown;
   std::vector<std::int32_t> coloursShown;
   int aboutShown = 0;
@@ -34,6 +44,11 @@ struct FakePlatform : Platform {
   SizeF window{416, 459}, screen{1920, 1080};
   std::deque<int> answers;                              // MsgBox results
   std::deque<std::optional<std::string>> chosenFiles;   // open dialog results
+  std::deque<std::optional<SaveFileChoice>> saveChoices;  // save dialog results
+  bool saveSucceeds = true;
+  std::vector<std::string> foldersWithPictures;
+  std::vector<std::string> readableFormats;
+  SharedPicture onClipboard;  // what a paste finds
   std::function<std::optional<Bitmap>(const std::string&)> loader = [](const std::string&) {
     return std::optional<Bitmap>{};
   };
@@ -58,6 +73,14 @@ struct FakePlatform : Platform {
     top = t;
   }
   std::string appPath() override { return "/opt/mirvane"; }
+  std::string picturesPath() override { return "/home/u/Pictures"; }
+  bool holdsFiles(const std::string& folder, const std::string& patterns) override {
+    foldersSearched.emplace_back(folder, patterns);
+    return std::find(foldersWithPictures.begin(), foldersWithPictures.end(), folder) != foldersWithPictures.end();
+  }
+  bool canRead(const std::string& format) override {
+    return std::find(readableFormats.begin(), readableFormats.end(), format) != readableFormats.end();
+  }
   void unload() override { ++unloads; }
 
   int MsgBox(const std::string& prompt, int style, const std::string& title) override {
@@ -78,6 +101,20 @@ struct FakePlatform : Platform {
     loads.push_back(path);
     return loader(path);
   }
+  std::optional<SaveFileChoice> GetSaveFileName(const SaveFileRequest& request) override {
+    saveRequests.push_back(request);
+    if (saveChoices.empty()) return std::nullopt;
+    auto c = saveChoices.front();
+    saveChoices.pop_front();
+    return c;
+  }
+  bool SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) override {
+    if (!saveSucceeds) return false;
+    saves.push_back({path, format, picture.pixels});
+    return true;
+  }
+  void setClipboardPicture(Bitmap picture) override { clipboard = std::move(picture); }
+  SharedPicture clipboardPicture() override { return onClipboard; }
   void ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& custom) override {
     coloursShown.push_back(cc.rgbResult);
     customColoursShown.push_back(custom);

@@ -1,0 +1,61 @@
+// Pictures handed over by the clipboard or a drop. Files and picture data reach
+// the core through the same loader as File > Open, so they meet the same limits.
+#include "sharedpicture.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QUrl>
+#include <new>
+
+#include "pictureloader.h"
+
+namespace {
+
+// A file is a picture by its name, or by its content when the name says nothing.
+QString firstPictureFile(const QMimeData& data) {
+  const QMimeDatabase types;
+  for (const QUrl& url : data.urls()) {
+    const QFileInfo file(url.toLocalFile());
+    if (url.isLocalFile() && file.isFile() && types.mimeTypeForFile(file).name().startsWith("image/"))
+      return file.absoluteFilePath();
+  }
+  return {};
+}
+
+// The first type of picture data that Qt can read, such as image/png put on the
+// clipboard by another program.
+QString pictureDataFormat(const QMimeData& data) {
+  const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+  for (const QString& format : data.formats())
+    if (readable.contains(format.toLatin1())) return format;
+  return {};
+}
+
+}  // namespace
+
+bool offersPicture(const QMimeData& data) {
+  return data.hasImage() || !pictureDataFormat(data).isEmpty() || !firstPictureFile(data).isEmpty();
+}
+
+SharedPicture sharedPicture(const QMimeData& data, std::int32_t backColor, QSize canvasSize) {
+  if (const QString file = firstPictureFile(data); !file.isEmpty())
+    return {SharedPicture::Kind::File, file.toStdString(), std::nullopt};
+  // The bytes as another program encoded them go through every check of the
+  // loader; a picture only at hand already decoded (one this program put on the
+  // clipboard) meets the same budget. Without the memory to decode it, it is a
+  // picture that cannot be opened.
+  SharedPicture shared{SharedPicture::Kind::Data, {}, std::nullopt};
+  try {
+    if (const QString format = pictureDataFormat(data); !format.isEmpty())
+      shared.picture = loadPictureData(data.data(format), backColor, canvasSize);
+    else if (data.hasImage())
+      shared.picture = loadPictureImage(qvariant_cast<QImage>(data.imageData()), backColor, canvasSize);
+    else
+      shared.kind = SharedPicture::Kind::Nothing;
+  } catch (const std::bad_alloc&) {
+    shared.picture.reset();
+  }
+  return shared;
+}

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# What a packager installs: `cmake --install` into an empty prefix gives the tree a
+# distribution ships, and every file in it passes the desktop's own checks.
+set -u
+source_dir=$(cd "$1" && pwd -P)
+build_dir=$(cd "$2" && pwd -P)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+ok() { echo "ok: $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+check() {  # check DESCRIPTION COMMAND...: passes when the command succeeds
+  local what=$1
+  shift
+  if "$@" >"$work/out" 2>&1; then ok "$what"; else fail "$what"; sed 's/^/  /' "$work/out"; fi
+}
+
+prefix="$work/prefix"
+if ! cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  cat "$work/install.log"
+  echo "FAIL: cmake --install"
+  exit 1
+fi
+share="$prefix/share"
+
+check "the licence is installed" grep -q '^MIT License' "$share/doc/mirvane/LICENSE"
+check "the program is installed" test -x "$prefix/bin/mirvane"
+
+desktop="$share/applications/org.mirvane.Mirvane.desktop"
+check "the desktop entry validates" desktop-file-validate "$desktop"
+check "the desktop entry opens pictures" \
+  grep -qx 'MimeType=image/bmp;image/gif;image/jpeg;image/png;' "$desktop"
+check "the desktop entry passes a file" grep -qx 'Exec=mirvane %f' "$desktop"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+check "the desktop entry's icon is installed" test -f "$share/icons/hicolor/48x48/apps/$icon.png"
+
+metainfo="$share/metainfo/org.mirvane.Mirvane.metainfo.xml"
+check "the metainfo validates" appstreamcli validate --no-net "$metainfo"
+for what in '<project_license>MIT</project_license>' '<release version="0.1.2"' \
+            '<summary xml:lang="ja">' '<p xml:lang="ja">' '<content_rating type="oars-1.1"/>' \
+            '<launchable type="desktop-id">org.mirvane.Mirvane.desktop</launchable>'; do
+  check "the metainfo holds $what" grep -qF "$what" "$metainfo"
+done
+# A listed screenshot needs a web address; the same template with one validates too.
+cmake -DIN="$source_dir/resources/mirvane.metainfo.xml.in" -DOUT="$work/shot.metainfo.xml" \
+  -DAPP_ID=org.mirvane.Mirvane -DVERSION=0.1.2 -DHOME_URL=https://mirvane.test/ \
+  -DSCREENSHOT_URL=https://mirvane.test/screenshot.png -P "$source_dir/resources/metainfo.cmake"
+check "the metainfo with a screenshot validates" appstreamcli validate --no-net "$work/shot.metainfo.xml"
+check "the screenshot is listed" grep -qF '<image>https://mirvane.test/screenshot.png</image>' "$work/shot.metainfo.xml"
+
+for size in 16 32 48 64 128 256; do
+  icon="$share/icons/hicolor/${size}x${size}/apps/mirvane.png"
+  got=$(identify -format '%wx%h' "$icon" 2>/dev/null)
+  [ "$got" = "${size}x${size}" ] && ok "the $size px icon is $got" || fail "the $size px icon: '$got'"
+done
+svg="$share/icons/hicolor/scalable/apps/mirvane.svg"
+check "the scalable icon is an SVG" grep -q '<svg ' "$svg"
+
+man="$share/man/man1/mirvane.1"
+check "the man page is installed" test -s "$man"
+for device in ps utf8; do
+  groff -man -ww -z -T"$device" "$man" >"$work/groff" 2>&1
+  [ ! -s "$work/groff" ] && ok "the man page renders without a warning ($device)" ||
+    { fail "the man page renders without a warning ($device)"; cat "$work/groff"; }
+done
+for section in SYNOPSIS OPTIONS MOUSE KEYS FILES 'EXIT STATUS'; do
+  check "the man page has $section" grep -qx ".SH \"\\?$section\"\\?" "$man"
+done
+
+# The program reads its pages at run time, so they must not be where a
+# distribution may strip them.
+check "the manual is installed beside the program's data" test -f "$share/mirvane/manual.html"
+check "the home page is installed beside it" test -f "$share/mirvane/index.html"
+if find "$share/doc" -name '*.html' | grep -q .; then fail "no page under share/doc"; else ok "no page under share/doc"; fi
+
+# Nothing of the machine that built it: neither the source nor the build folder.
+strings -a "$prefix/bin/mirvane" >"$work/strings"
+for folder in "$source_dir" "$build_dir"; do
+  if grep -qF "$folder" "$work/strings"; then
+    fail "no '$folder' in the program"; grep -F "$folder" "$work/strings" | head -5
+  else
+    ok "no '$folder' in the program"
+  fi
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
