@@ -15,6 +15,9 @@
 
 namespace {
 
+// The month this version was released, as the window shows it.
+constexpr const char* kReleaseMonth = "2026.12";
+
 constexpr int kTwipsPerPixel = 15;
 
 constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
@@ -118,4 +121,18 @@ AboutWindow::AboutWindow(QWidget* parent, std::function<void(Link)> openLink, co
   for (QLabel* label : findChildren<QLabel*>()) label->setFocusPolicy(Qt::NoFocus);
   ok->setFocus();
   // QDialog centres itself on its parent when shown.
+}
+
+QString aboutTitleText() {
+  return QStringLiteral("Mirvane ver.%1.%2.%3b")
+      .arg(QString::number(MIRVANE_VERSION_MAJOR), QString::number(MIRVANE_VERSION_MINOR),
+           QString::number(MIRVANE_VERSION_PATCH));
+}
+
+QString aboutMailText(const QString& mail) {
+  return mail.isEmpty() ? QString::fromLatin1(kReleaseMonth) : mail + "  " + kReleaseMonth;
+}
+
+QString homePageText(const QString& configured) {
+  return configured.isEmpty() ? QStringLiteral("付属の説明書") : configured;
 }

@@ -8,6 +8,15 @@
 #include "links.h"
 #include "platform.h"
 
+// "Mirvane ver.0.1.2b".
+QString aboutTitleText();
+// The mail address, two spaces and the release month ("someone@example.net
+// 2026.12"); the release month alone without an address.
+QString aboutMailText(const QString& mail = configuredAddress(Link::Mail));
+// The home page as the About window shows it: the configured web address as it
+// stands, else a short text that names the installed pages.
+QString homePageText(const QString& configured = configuredAddress(Link::HomePage));
+
 class AboutWindow : public QDialog {
   Q_OBJECT
 

@@ -8,9 +8,6 @@
 
 namespace {
 
-// The month this version was released, as the About window shows it.
-constexpr const char* kReleaseMonth = "2026.12";
-
 // Beside a program that was built but not installed, the build writes this file,
 // holding the folder of the pages in the source tree. Installing copies the
 // program alone, so an installed program never looks outside its own prefix.
@@ -59,18 +56,4 @@ QUrl linkAddress(Link link) {
   if (link == Link::Mail) return configured.isEmpty() ? QUrl() : QUrl(QStringLiteral("mailto:") + configured);
   if (!configured.isEmpty()) return QUrl(configured);
   return localPage(link == Link::Manual ? QStringLiteral("manual.html") : QStringLiteral("index.html"));
-}
-
-QString aboutTitleText() {
-  return QStringLiteral("Mirvane ver.%1.%2.%3b")
-      .arg(QString::number(MIRVANE_VERSION_MAJOR), QString::number(MIRVANE_VERSION_MINOR),
-           QString::number(MIRVANE_VERSION_PATCH));
-}
-
-QString aboutMailText(const QString& mail) {
-  return mail.isEmpty() ? QString::fromLatin1(kReleaseMonth) : mail + "  " + kReleaseMonth;
-}
-
-QString homePageText(const QString& configured) {
-  return configured.isEmpty() ? QStringLiteral("付属の説明書") : configured;
 }

@@ -1,5 +1,4 @@
-// Where the Help menu and the About window's links lead, and the texts the About
-// window shows for them.
+// Where the Help menu and the About window's links lead.
 #pragma once
 
 #include <QString>
@@ -28,12 +27,3 @@ QStringList docFolders();
 // does, its address in the first folder, so that whoever opens it reports the
 // missing file.
 QUrl localPage(const QString& fileName, const QStringList& folders = docFolders());
-
-// "Mirvane ver.0.1.2b".
-QString aboutTitleText();
-// The mail address, two spaces and the release month ("someone@example.net
-// 2026.12"); the release month alone without an address.
-QString aboutMailText(const QString& mail = configuredAddress(Link::Mail));
-// The home page as the About window shows it: the configured web address as it
-// stands, else a short text that names the installed pages.
-QString homePageText(const QString& configured = configuredAddress(Link::HomePage));
