@@ -105,6 +105,7 @@ void CanvasWidget::forward(MouseHandler handler, int button, const QMouseEvent& 
   const QPointF p = event.position();
   (form_.*handler)(button, 0, static_cast<float>(p.x()), static_cast<float>(p.y()));
   showChanges();
+  emit forwarded();
 }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
@@ -120,9 +121,13 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 // Menu shortcuts (Ctrl+Z, Ctrl+A) are taken by their actions before this runs, so
-// their keystrokes never arrive here as well.
+// their keystrokes never arrive here as well. The arrows act whatever modifiers
+// are held; a key held with Ctrl, Alt or Meta types no character, so digits and
+// Esc act only without them. (Shift changes the character itself, which decides.)
 void CanvasWidget::keyPressEvent(QKeyEvent* event) {
   form_.Form_KeyDown(keyCode(event->key()), 0);
-  if (const int code = typedCode(*event)) form_.Form_KeyPress(code);
+  const bool chord = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (const int code = typedCode(*event); code && !chord) form_.Form_KeyPress(code);
   showChanges();
+  emit forwarded();
 }

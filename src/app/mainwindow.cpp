@@ -55,7 +55,15 @@ QString startFolder(const OpenFileRequest& request) {
 }  // namespace
 
 MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs), form_(*this, startPicture()), canvas_(new CanvasWidget(form_, this)) {
+    : QMainWindow(parent),
+      dialogs_(dialogs),
+      timer_(this),
+      form_(*this, startPicture()),
+      canvas_(new CanvasWidget(form_, this)) {
+  // The window's own font, which its menus inherit: set before they exist, it
+  // sizes the menu bar, and so the client area below it, in the font it will
+  // show, whatever fonts the application or its platform theme had set.
+  QWidget::setFont(uiFont());
   setWindowTitle(QStringLiteral("Mirvane"));
   QIcon icon;
   icon.addPixmap(QPixmap::fromImage(rawImage(QStringLiteral(":/icon-32.raw"))));
@@ -67,8 +75,10 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
   createEditMenu();
   createBrushMenu();
   createHelpMenu();
+  timer_.setObjectName("tmrCALL");
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &MainWindow::tick);
+  connect(canvas_, &CanvasWidget::forwarded, this, &MainWindow::syncTimer);
   connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::endOfSession);
 
   // The client area below the menu bar is as large as the start picture.
@@ -131,6 +141,7 @@ QAction* MainWindow::addCommand(QMenu* menu, const char* name, const QString& ca
   connect(action, &QAction::triggered, this, [this, handler] {
     (form_.*handler)();
     canvas_->showChanges();
+    syncTimer();
   });
   return action;
 }
@@ -148,6 +159,7 @@ QAction* MainWindow::addCheckItem(QMenu* menu, MenuItem item, const char* name, 
 void MainWindow::openPictureFile(const QString& path) {
   form_.openPicture(path.toStdString());
   canvas_->showChanges();
+  syncTimer();
 }
 
 QSize MainWindow::canvasSize() const { return {form_.canvas().width(), form_.canvas().height()}; }
@@ -166,6 +178,18 @@ void MainWindow::bringToFront() {
 void MainWindow::tick() {
   form_.tmrCALL_Timer();
   canvas_->showChanges();
+}
+
+// A tick does something only while the pen draws and the chase runs, so the
+// timer runs only then; the core keeps its timer's enabled state as it always
+// has. A timer that already runs is left alone, keeping its phase: restarting it
+// at every button release would hold the pen still under quick clicks.
+void MainWindow::syncTimer() {
+  const bool wanted = form_.tmrCALL().Enabled && form_.state().blnDRAW;
+  if (wanted && !timer_.isActive())
+    timer_.start();
+  else if (!wanted && timer_.isActive())
+    timer_.stop();
 }
 
 // Closing by the close box, File > Exit or the end of the desktop session asks the
@@ -214,12 +238,10 @@ void MainWindow::setCaption(const std::string& text) {
   update(QRect(0, 0, 1, 1));
 }
 
-void MainWindow::setTimer(bool enabled, int intervalMs) {
-  timer_.setInterval(intervalMs);
-  if (!enabled)
-    timer_.stop();
-  else if (!timer_.isActive())
-    timer_.start();
+// setInterval restarts a running timer, so it is called only for a new interval.
+void MainWindow::setTimer(bool, int intervalMs) {
+  if (timer_.interval() != intervalMs) timer_.setInterval(intervalMs);
+  syncTimer();
 }
 
 void MainWindow::setChecked(MenuItem item, bool checked) { checkItems_.at(item)->setChecked(checked); }
@@ -228,17 +250,21 @@ void MainWindow::setFont(const std::string& family, int points) {
   QApplication::setFont(uiFont(QString::fromStdString(family), points));
 }
 
+// The hourglass belongs to this window only: a message box shown while it works
+// keeps the ordinary pointer.
 void MainWindow::setBusy(bool busy) {
   if (busy)
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setCursor(Qt::WaitCursor);
   else
-    QApplication::restoreOverrideCursor();
+    unsetCursor();
 }
 
 void MainWindow::setInputEnabled(bool enabled) { setEnabled(enabled); }
 
+// The outer size, frame included as far as the window manager has told it.
 SizeF MainWindow::windowSize() {
   const QSize s = frameGeometry().size();
+  placedFrame_ = s - size();
   return {static_cast<float>(s.width()), static_cast<float>(s.height())};
 }
 
@@ -247,7 +273,31 @@ SizeF MainWindow::screenSize() {
   return {static_cast<float>(s.width()), static_cast<float>(s.height())};
 }
 
-void MainWindow::moveWindow(float left, float top) { move(qRound(left), qRound(top)); }
+// The position is that of the outer frame.
+void MainWindow::moveWindow(float left, float top) {
+  placed_ = {left, top};
+  move(qRound(left), qRound(top));
+}
+
+// Before the window is first shown, the window manager has not framed it yet, so
+// the outer size given out for placing it was that of the client area alone.
+// Once the frame is known, the position asked for is corrected by half of what
+// the frame added, which is where the same request with the true outer size
+// would have put it. Only the position asked for is corrected, once.
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (placedFrame_.width() < 0) return;
+  const QSize frame = frameGeometry().size() - size();
+  if (frame == placedFrame_) return;
+  const QSizeF grown = QSizeF(frame - placedFrame_) / 2;
+  placedFrame_ = QSize(-1, -1);
+  QPoint at(qRound(placed_.x() - grown.width()), qRound(placed_.y() - grown.height()));
+  // On X11, Qt 6.4 moves a framed window by asking for its client's position,
+  // which window managers take as the frame's (seen with openbox and twm): the
+  // offset of the client inside the frame is taken off once more.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) at -= geometry().topLeft() - frameGeometry().topLeft();
+  move(at);
+}
 
 std::string MainWindow::appPath() { return QCoreApplication::applicationDirPath().toStdString(); }
 

@@ -32,6 +32,7 @@ class MainWindow : public QMainWindow, public Platform {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -48,6 +49,10 @@ class MainWindow : public QMainWindow, public Platform {
   // The persistent canvas's size, beside which a picture must fit the budget.
   QSize canvasSize() const;
   void tick();
+  // Runs the tick timer only while a stroke is drawn and the chase is not paused,
+  // so that nothing wakes the program at rest. Called after every event handed to
+  // the core that may start or end a stroke or switch the core's timer.
+  void syncTimer();
   void endOfSession(QSessionManager& manager);
 
   // Platform
@@ -81,4 +86,8 @@ class MainWindow : public QMainWindow, public Platform {
   std::map<MenuItem, QAction*> checkItems_;
   frmMAIN form_;
   CanvasWidget* canvas_;
+  // The last position asked for and the frame that the outer size given out
+  // before it held; see moveEvent.
+  QPointF placed_;
+  QSize placedFrame_{-1, -1};
 };

@@ -2,6 +2,10 @@
 // file reaches the canvas as stale memory, and nothing too big is decoded.
 #include "pictureloader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -114,12 +118,22 @@ bool withinBudget(QSize picture, QSize canvas) {
 }  // namespace
 
 std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize) {
-  // The whole file comes into memory first: the checks look at its bytes, and the
-  // decoders read from memory without further copies.
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() > kMaxFileBytes) return std::nullopt;
+  // Only a regular file is read. The check is made on the opened file itself, so
+  // nothing can swap the name in between, and the open does not wait: a FIFO
+  // without a writer would otherwise block the window, and a device could hand
+  // out data for ever. The whole file then comes into memory: the checks look at
+  // its bytes, and the decoders read from memory without further copies.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  QFile file;
+  struct stat info {};
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) return std::nullopt;
   QByteArray bytes = file.readAll();
-  if (bytes.size() != file.size()) return std::nullopt;
+  if (bytes.size() != info.st_size) return std::nullopt;
   return loadPictureData(std::move(bytes), backColor, canvasSize);
 }
 
@@ -129,8 +143,12 @@ std::optional<Bitmap> loadPictureData(QByteArray bytes, std::int32_t backColor, 
   device.open(QIODevice::ReadOnly);
   QImageReader::setAllocationLimit(kMaxMegabytes);  // for the whole program; Qt 6.4 starts at 128
   QImageReader reader(&device);  // the format comes from the content, not the name
-  const QSize size = reader.size();
-  if (size.isEmpty() || !withinBudget(size, canvasSize) || cutShort(bytes, size)) return std::nullopt;
+  // A BMP stored top row first claims a negative height.
+  const QSize claimed = reader.size();
+  const qint64 width = claimed.width(), height = std::abs(qint64{claimed.height()});
+  if (width <= 0 || height <= 0 || width * height > Canvas::kMaxPixels) return std::nullopt;
+  const QSize size(claimed.width(), static_cast<int>(height));
+  if (!withinBudget(size, canvasSize) || cutShort(bytes, size)) return std::nullopt;
 
   // The decoders of Qt 6.4 reuse an image of the right size and format passed to
   // them, and some leave parts of a damaged file unwritten. So they get one

@@ -15,7 +15,8 @@
 // or never fills in, shows the back colour. Nothing when the file cannot be read,
 // holds no picture Qt can decode, is cut short where that cannot be shown safely,
 // or holds a picture that would take a canvas of canvasSize past the canvas's
-// budget (checked before anything is decoded).
+// budget (checked before anything is decoded). Only a regular file is opened: a
+// FIFO, socket, device or folder gives nothing at once.
 std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize = {});
 // The same for the bytes of a picture file held in memory, such as picture data
 // on the clipboard.

@@ -1,6 +1,7 @@
 // The main window's dialog commands, offscreen, with the dialogs answered from a
 // script and pictures read by the real loader: File > Open, the brush colour and
 // the Help menu.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -120,6 +121,9 @@ class CommandsTest : public QObject {
     action("mnuFILEOPEN")->trigger();  // Cancel
     QCOMPARE(snapshot(), start);
 
+    // A changed canvas: the open makes it count as unchanged.
+    QTest::mouseClick(window->centralWidget(), Qt::LeftButton, {}, QPoint(200, 200));
+    QVERIFY(state().blnMODIFIED);
     const QString picture = write(QStringLiteral("赤い絵.bmp"), encoded(solid(50, 40, qRgb(255, 0, 0)), "bmp"));
     open(picture);
     QVERIFY(dialogs->warned.isEmpty());
@@ -128,17 +132,30 @@ class CommandsTest : public QObject {
     QCOMPARE(canvas.pixel(49, 39), qRgb(255, 0, 0));
     QCOMPARE(canvas.pixel(50, 39), toRGB32(Canvas::kWhite));  // the back colour beside it
     QCOMPARE(canvas.pixel(399, 399), toRGB32(Canvas::kWhite));
-    QCOMPARE(window->form().picIMGBUF(1).pixels, canvas.Image().pixels);
-    QVERIFY(state().blnBUFSEL);
+    // The click's release took the first snapshot, the open the second.
+    QCOMPARE(window->form().picIMGBUF(0).pixels, canvas.Image().pixels);
+    QVERIFY(!state().blnBUFSEL);
     QVERIFY(!state().blnMODIFIED);
     QCOMPARE(QString::fromStdString(state().strLASTFILE), picture);  // Unicode end to end
     QVERIFY(window->isEnabled());
+    QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
 
+    // The hourglass is the window's while it works: the failure box shows the
+    // ordinary pointer.
+    Qt::CursorShape windowCursor = Qt::ArrowCursor;
+    bool programWide = true;
+    dialogs->whileWarning = [&](QWidget* parent) {
+      windowCursor = parent->window()->cursor().shape();
+      programWide = QApplication::overrideCursor() != nullptr;
+    };
     const Snapshot opened = snapshot();
     open(write("broken.bmp", "BM no picture"));
     QCOMPARE(dialogs->warned, QStringList{"Mirvane|ファイルが開けません"});
     QCOMPARE(snapshot(), opened);
     QVERIFY(window->isEnabled());
+    QCOMPARE(windowCursor, Qt::WaitCursor);
+    QVERIFY(!programWide);
+    QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
     // The next dialog still starts from the last file that opened.
     action("mnuFILEOPEN")->trigger();
     QCOMPARE(dialogs->openCalls.back().folder, dir.path());
@@ -189,6 +206,10 @@ class CommandsTest : public QObject {
     QTest::newRow("text named .bmp") << write("text.bmp", "no picture at all\n");
     QTest::newRow("corrupted header") << write("header.bmp", badHeader);
     QTest::newRow("directory") << dir.filePath("a folder.bmp");
+    // Opening a FIFO would wait for a writer that never comes.
+    const QString fifo = dir.filePath("fifo.bmp");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 || QFileInfo(fifo).exists());
+    QTest::newRow("fifo") << fifo;
     QTest::newRow("no such file") << dir.filePath("missing.gif");
     QTest::newRow("no read permission") << write("locked.bmp", encoded(solid(8, 8, qRgb(1, 2, 3)), "bmp"));
     QTest::newRow("gif claiming 60000 x 60000") << write("huge.gif", gifClaiming(60000, 60000));

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,7 +15,10 @@
 
 namespace {
 
-// Runs act on the next modal dialog as soon as it is shown.
+// Runs act on the next modal dialog as soon as it is shown. A check that fails
+// inside act returns from it early and leaves the dialog open; the dialog is
+// then closed here, so the test ends with that failure instead of waiting for
+// an answer that never comes.
 void whenModal(std::function<void(QWidget*)> act) {
   auto* timer = new QTimer;
   timer->setInterval(10);
@@ -22,7 +26,12 @@ void whenModal(std::function<void(QWidget*)> act) {
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
       timer->stop();
       timer->deleteLater();
+      const QPointer<QDialog> dialog = qobject_cast<QDialog*>(modal);
       act(modal);
+      if (dialog && dialog->isVisible()) {
+        if (!QTest::currentTestFailed()) QTest::qFail("the dialog was left open", __FILE__, __LINE__);
+        dialog->reject();
+      }
     }
   });
   timer->start();

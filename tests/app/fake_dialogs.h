@@ -22,6 +22,7 @@ struct FakeDialogs : Dialogs {
   std::vector<std::array<QColor, 16>> customShown;
   std::function<void(std::array<QColor, 16>&)> editCustom;  // what the user does to them
   int abouts = 0;
+  std::function<void(QWidget*)> whileWarning;  // looks at the window while the box is up
 
   Answer ask(QWidget*, const QString& title, const QString& text) override {
     asked << title + "|" + text;
@@ -30,7 +31,10 @@ struct FakeDialogs : Dialogs {
     answers.pop_front();
     return a;
   }
-  void warn(QWidget*, const QString& title, const QString& text) override { warned << title + "|" + text; }
+  void warn(QWidget* parent, const QString& title, const QString& text) override {
+    warned << title + "|" + text;
+    if (whileWarning) whileWarning(parent);
+  }
   std::optional<QString> openFile(QWidget*, const QString& folder, const QStringList& filters, int selected) override {
     openCalls.push_back({folder, filters, selected});
     if (files.empty()) return std::nullopt;

@@ -2,6 +2,8 @@
 // events, the timer, and the canvas's pixels read back.
 #include <QAction>
 #include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
 #include <QtTest>
 
 #include "bitmaps.h"
@@ -10,6 +12,33 @@
 #include "fake_platform.h"
 #include "mainwindow.h"
 
+// Records the region of every paint event of a widget, and what the canvas had
+// changed by then.
+class PaintRecorder : public QObject {
+ public:
+  PaintRecorder(const frmMAIN& form, Bitmap before) : form_(form), before_(std::move(before)) {}
+  QList<QRegion> painted;
+  QList<QRect> changed;  // bounding box of the pixels changed since `before`
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    painted << static_cast<QPaintEvent*>(event)->region();
+    const Bitmap now = form_.canvas().Image();
+    QRect box;
+    for (int y = 0; y < now.height; ++y)
+      for (int x = 0; x < now.width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(now.width) + static_cast<std::size_t>(x);
+        if (now.pixels[i] != before_.pixels[i]) box |= QRect(x, y, 1, 1);
+      }
+    changed << box;
+    return false;
+  }
+
+ private:
+  const frmMAIN& form_;
+  Bitmap before_;
+};
+
 class MainWindowTest : public QObject {
   Q_OBJECT
 
@@ -17,6 +46,7 @@ class MainWindowTest : public QObject {
   MainWindow* window = nullptr;
 
   CanvasWidget* canvas() const { return window->canvasWidget(); }
+  QTimer* tickTimer() const { return window->findChild<QTimer*>("tmrCALL"); }
   const modMIR& state() const { return window->form().state(); }
 
   // Every character of a caption has a glyph in the font it is shown in,
@@ -220,6 +250,133 @@ class MainWindowTest : public QObject {
       s.act();
       QCOMPARE(window->windowTitle(), s.title);
     }
+  }
+
+  // The tick timer runs only while the pen draws and the chase runs, so nothing
+  // wakes the program at rest; the core's timer state, which is the pause and
+  // shows in the title, is exactly as before.
+  void tickTimerRunsOnlyWhileThePenDraws() {
+    QVERIFY(tickTimer());
+    struct Step {
+      const char* what;
+      std::function<void()> act;
+      bool chaseRuns;  // the core's timer
+      bool ticking;    // the shell's timer
+    };
+    const QPoint at(60, 60);
+    const QList<Step> steps = {
+        {"at rest", [] {}, true, false},
+        {"right press at rest", [&] { QTest::mousePress(canvas(), Qt::RightButton, {}, at); }, false, false},
+        {"right release", [&] { QTest::mouseRelease(canvas(), Qt::RightButton, {}, at); }, true, false},
+        {"left press", [&] { QTest::mousePress(canvas(), Qt::LeftButton, {}, at); }, true, true},
+        {"Esc", [&] { QTest::keyClick(canvas(), Qt::Key_Escape); }, false, false},
+        {"Esc again", [&] { QTest::keyClick(canvas(), Qt::Key_Escape); }, true, true},
+        {"right press", [&] { QTest::mousePress(canvas(), Qt::RightButton, {}, at); }, false, false},
+        {"right release", [&] { QTest::mouseRelease(canvas(), Qt::RightButton, {}, at); }, true, true},
+        {"Esc, then a middle click", [&] {
+           QTest::keyClick(canvas(), Qt::Key_Escape);
+           QTest::mouseClick(canvas(), Qt::MiddleButton, {}, at);
+         }, true, true},
+        {"left release", [&] { QTest::mouseRelease(canvas(), Qt::LeftButton, {}, at); }, true, false},
+        {"eraser on, left press", [&] {
+           window->findChild<QAction*>("mnuEDITERS")->trigger();
+           QTest::mousePress(canvas(), Qt::LeftButton, {}, at);
+         }, true, false},
+        {"left release", [&] { QTest::mouseRelease(canvas(), Qt::LeftButton, {}, at); }, true, false},
+        {"eraser off, left press, Clear all asked", [&] {
+           window->findChild<QAction*>("mnuEDITERS")->trigger();
+           QTest::mousePress(canvas(), Qt::LeftButton, {}, at);
+           window->findChild<QAction*>("mnuEDITCLR")->trigger();  // answered No
+         }, true, true},
+    };
+    for (const Step& s : steps) {
+      s.act();
+      QVERIFY2(window->form().tmrCALL().Enabled == s.chaseRuns, s.what);
+      QVERIFY2(tickTimer()->isActive() == s.ticking, s.what);
+      QVERIFY2(window->windowTitle().endsWith(" - PAUSE") == !s.chaseRuns, s.what);
+    }
+  }
+
+  // A release during a stroke enables a timer that already runs: its phase is
+  // kept, so quick clicks cannot hold the pen still.
+  void buttonReleasesKeepTheTickPhase() {
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, QPoint(100, 100));
+    QVERIFY(tickTimer()->isActive());
+    QThread::msleep(15);  // no events meanwhile, so no tick either
+    const int remaining = tickTimer()->remainingTime();
+    QVERIFY(remaining < 50);
+    QTest::mouseClick(canvas(), Qt::MiddleButton, {}, QPoint(100, 100));
+    QVERIFY(tickTimer()->isActive());
+    QVERIFY2(tickTimer()->remainingTime() <= remaining, "the timer was restarted");
+  }
+
+  // Held with Ctrl, Alt or Meta, a key types no character: digits and Esc do
+  // nothing then. The arrows act with any modifier, and Shift or the keypad
+  // leave a digit a digit.
+  void chordsTypeNoDigitOrEsc_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("drawing");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Ctrl+1") << int(Qt::Key_1) << Qt::KeyboardModifiers(Qt::ControlModifier) << false << "Mirvane - 5 : 5";
+    QTest::newRow("Alt+5") << int(Qt::Key_5) << Qt::KeyboardModifiers(Qt::AltModifier) << false << "Mirvane - 5 : 5";
+    QTest::newRow("Meta+9") << int(Qt::Key_9) << Qt::KeyboardModifiers(Qt::MetaModifier) << false << "Mirvane - 5 : 5";
+    QTest::newRow("Ctrl+3 while drawing") << int(Qt::Key_3) << Qt::KeyboardModifiers(Qt::ControlModifier) << true
+                                          << "Mirvane - 5 : 5";
+    QTest::newRow("Ctrl+Esc while drawing") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                            << true << "Mirvane - 5 : 5";
+    QTest::newRow("Alt+Esc while drawing") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::AltModifier) << true
+                                           << "Mirvane - 5 : 5";
+    QTest::newRow("Shift+Esc while drawing") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                             << true << "Mirvane - 5 : 5 - PAUSE";
+    QTest::newRow("keypad 2") << int(Qt::Key_2) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false
+                              << "Mirvane - 20 : 5";
+    QTest::newRow("Ctrl+Up") << int(Qt::Key_Up) << Qt::KeyboardModifiers(Qt::ControlModifier) << false
+                             << "Mirvane - 6 : 5";
+    QTest::newRow("Shift+Left") << int(Qt::Key_Left) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false
+                                << "Mirvane - 5 : 4";
+  }
+  void chordsTypeNoDigitOrEsc() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, drawing);
+    QFETCH(QString, title);
+    if (drawing) QTest::mousePress(canvas(), Qt::LeftButton, {}, QPoint(80, 80));
+    QTest::keyClick(canvas(), static_cast<Qt::Key>(key), modifiers);
+    QCOMPARE(window->windowTitle(), title);
+    QCOMPARE(state().lngSTEPS, title.section(' ', 2, 2).toInt());
+  }
+
+  // The window is centred on the whole screen by its outer frame.
+  void opensCentredByItsOuterFrame() {
+    const QRect screen = window->screen()->geometry();
+    const QRect frame = window->frameGeometry();
+    if (frame.width() > screen.width() || frame.height() > screen.height())
+      QSKIP("the window is larger than this screen, which may keep it on the screen");
+    QVERIFY2(std::abs(2 * frame.left() + frame.width() - 2 * screen.left() - screen.width()) <= 1 &&
+                 std::abs(2 * frame.top() + frame.height() - 2 * screen.top() - screen.height()) <= 1,
+             qPrintable(QString("frame %1,%2 %3x%4 on a screen of %5x%6")
+                            .arg(frame.left())
+                            .arg(frame.top())
+                            .arg(frame.width())
+                            .arg(frame.height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+  }
+
+  // A tick repaints the box around the pixels it drew, never the whole canvas.
+  void aTickRepaintsOnlyWhatItDrew() {
+    dialogs->answers = {Dialogs::Answer::Yes};
+    window->findChild<QAction*>("mnuEDITCLR")->trigger();  // every pixel the pen stamps now changes
+    canvas()->repaint();
+    PaintRecorder recorder(window->form(), window->form().canvas().Image());
+    canvas()->installEventFilter(&recorder);
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, QPoint(200, 200));
+    QTest::mouseMove(canvas(), QPoint(260, 230));
+    QTRY_VERIFY(!recorder.painted.isEmpty());
+    canvas()->removeEventFilter(&recorder);
+    QVERIFY(!recorder.changed.first().isEmpty());
+    QCOMPARE(recorder.painted.first().boundingRect(), recorder.changed.first());
   }
 
   void closingAChangedCanvasAnsweredNoKeepsEverything() {

@@ -82,6 +82,100 @@ inline QByteArray rleBmp(int width, int height, const QList<QRgb>& palette, cons
   return bytes.append(rle);
 }
 
+// One row of palette indices run-length coded, 8 or 4 bits a pixel: runs of a
+// repeated index as (count, index), stretches of three or more differing
+// indices in absolute mode (0, count, indices..., padded to a 16-bit boundary).
+inline QByteArray rleRow(const QList<int>& row, int bits) {
+  QByteArray out;
+  const auto packed = [bits](const QList<int>& indices) {
+    QByteArray b;
+    if (bits == 8) {
+      for (const int i : indices) b.append(static_cast<char>(i));
+    } else {
+      for (qsizetype k = 0; k < indices.size(); k += 2)
+        b.append(static_cast<char>(indices[k] << 4 | (k + 1 < indices.size() ? indices[k + 1] : 0)));
+    }
+    return b;
+  };
+  for (qsizetype x = 0; x < row.size();) {
+    qsizetype run = 1;
+    while (x + run < row.size() && row[x + run] == row[x] && run < 255) ++run;
+    if (run >= 2) {
+      out.append(static_cast<char>(run)).append(static_cast<char>(bits == 8 ? row[x] : row[x] << 4 | row[x]));
+      x += run;
+      continue;
+    }
+    qsizetype literal = 1;
+    while (x + literal < row.size() && literal < 255 &&
+           (x + literal + 1 >= row.size() || row[x + literal] != row[x + literal + 1]))
+      ++literal;
+    if (literal < 3) {  // absolute mode needs three; a single becomes a run of one
+      out.append('\x01').append(static_cast<char>(bits == 8 ? row[x] : row[x] << 4));
+      ++x;
+      continue;
+    }
+    QByteArray data = packed(row.mid(x, literal));
+    if (data.size() % 2) data.append('\0');
+    out.append('\0').append(static_cast<char>(literal)).append(data);
+    x += literal;
+  }
+  return out;
+}
+
+// A BMP of 1, 4, 8, 24 or 32 bits a pixel with a 40-byte header, as most programs
+// write them: stored bottom row first, or top row first (a negative height); 4 and
+// 8 bits optionally run-length coded. The picture's colour table is the palette;
+// 24 and 32 bits store each pixel's colour itself.
+inline QByteArray bmp(const QImage& indexed, int bits, bool topDown, bool runLength = false) {
+  const int w = indexed.width(), h = indexed.height();
+  const bool palette = bits <= 8;
+  const QList<QRgb> colours = palette ? indexed.colorTable() : QList<QRgb>{};
+  QByteArray data;
+  for (int k = 0; k < h; ++k) {
+    const int y = topDown ? k : h - 1 - k;
+    QList<int> row;
+    for (int x = 0; x < w; ++x) row << indexed.pixelIndex(x, y);
+    if (runLength) {
+      data.append(rleRow(row, bits)).append(k + 1 < h ? QByteArray("\0\0", 2) : QByteArray("\0\1", 2));
+      continue;
+    }
+    QByteArray line;
+    if (palette) {
+      std::uint32_t pending = 0;
+      int filled = 0;
+      for (const int i : row) {
+        pending = pending << bits | static_cast<std::uint32_t>(i);
+        if ((filled += bits) == 8) {
+          line.append(static_cast<char>(pending));
+          pending = 0;
+          filled = 0;
+        }
+      }
+      if (filled) line.append(static_cast<char>(pending << (8 - filled)));
+    } else {
+      for (const int i : row) appendLittleEndian(line, indexed.color(i) & 0xFFFFFF, bits / 8);
+    }
+    while (line.size() % 4) line.append('\0');
+    data.append(line);
+  }
+  const auto offset = static_cast<std::uint32_t>(14 + 40 + 4 * colours.size());
+  QByteArray bytes("BM");
+  appendLittleEndian(bytes, offset + static_cast<std::uint32_t>(data.size()), 4);
+  appendLittleEndian(bytes, 0, 4);
+  appendLittleEndian(bytes, offset, 4);
+  appendLittleEndian(bytes, 40, 4);
+  appendLittleEndian(bytes, static_cast<std::uint32_t>(w), 4);
+  appendLittleEndian(bytes, static_cast<std::uint32_t>(topDown ? -h : h), 4);
+  appendLittleEndian(bytes, 1, 2);  // planes
+  appendLittleEndian(bytes, static_cast<std::uint32_t>(bits), 2);
+  const std::uint32_t compression = runLength ? (bits == 8 ? 1 : 2) : 0;
+  for (const std::uint32_t field : {compression, static_cast<std::uint32_t>(data.size()), 2835u, 2835u,
+                                    static_cast<std::uint32_t>(colours.size()), 0u})
+    appendLittleEndian(bytes, field, 4);
+  for (const QRgb c : colours) appendLittleEndian(bytes, c & 0xFFFFFF, 4);
+  return bytes.append(data);
+}
+
 // A GIF whose screen and picture claim width x height, with a single pixel of data.
 inline QByteArray gifClaiming(int width, int height) {
   QImage dot(1, 1, QImage::Format_Indexed8);

@@ -1,5 +1,8 @@
 // Opening picture files: good pictures of each format, files that are no picture
 // or must not be decoded, and pictures cut short.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -64,6 +67,8 @@ class PictureLoaderTest : public QObject {
   void initTestCase() { QVERIFY(dir_.isValid()); }
   void opensGoodPictures_data();
   void opensGoodPictures();
+  void opensBmpsOfEveryLayout_data();
+  void opensBmpsOfEveryLayout();
   void refusesWhatIsNoPicture_data();
   void refusesWhatIsNoPicture();
   void cutShortPicturesShowNothingStale_data();
@@ -76,7 +81,21 @@ class PictureLoaderTest : public QObject {
     return file.fileName();
   }
 
+  // A listening local socket with a name in the folder.
+  QString socketFile() {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(dir_.filePath("socket.bmp"));
+    std::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
+    socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket_, 1) != 0)
+      qFatal("cannot make a socket");
+    return QString::fromLocal8Bit(name);
+  }
+
   QTemporaryDir dir_;
+  int socket_ = -1;
 };
 
 void PictureLoaderTest::opensGoodPictures_data() {
@@ -141,6 +160,42 @@ void PictureLoaderTest::opensGoodPictures() {
   if (tolerance == 0) QCOMPARE(image, expected.convertToFormat(QImage::Format_RGB32));
 }
 
+// Every depth, both row orders, with and without run-length coding: odd sizes
+// (rows padded, the last byte of a row half used), repeats for the runs and
+// stretches of differing pixels for the absolute mode.
+void PictureLoaderTest::opensBmpsOfEveryLayout_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QImage>("expected");
+
+  QList<QRgb> palette;
+  for (int i = 0; i < 256; ++i) palette << qRgb(i, (i * 7 + 60) % 256, 255 - i / 2);
+  const struct {
+    int bits;
+    bool runLength;
+    int colours;
+  } layouts[] = {{1, false, 2}, {4, false, 16}, {4, true, 16}, {8, false, 256}, {8, true, 256}, {24, false, 256}, {32, false, 256}};
+  for (const auto& layout : layouts) {
+    QImage indexed(13, 7, QImage::Format_Indexed8);
+    indexed.setColorTable(palette.mid(0, layout.colours));
+    for (int y = 0; y < indexed.height(); ++y)
+      for (int x = 0; x < indexed.width(); ++x)
+        indexed.setPixel(x, y, static_cast<uint>((x < 6 ? x / 3 + y : x * 37 + y * 11) % layout.colours));
+    const QImage expected = indexed.convertToFormat(QImage::Format_RGB32);
+    for (const bool topDown : {false, true})
+      QTest::addRow("%d-bit%s, %s", layout.bits, layout.runLength ? " run-length" : "",
+                    topDown ? "top row first" : "bottom row first")
+          << bmp(indexed, layout.bits, topDown, layout.runLength) << expected;
+  }
+}
+
+void PictureLoaderTest::opensBmpsOfEveryLayout() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QImage, expected);
+  const std::optional<Bitmap> loaded = loadPictureFile(write("layout.bmp", bytes), kGreen);
+  QVERIFY(loaded.has_value());
+  QCOMPARE(wrapBitmap(*loaded), expected);
+}
+
 void PictureLoaderTest::refusesWhatIsNoPicture_data() {
   QTest::addColumn<QString>("path");
 
@@ -158,6 +213,13 @@ void PictureLoaderTest::refusesWhatIsNoPicture_data() {
   QTest::newRow("png with damaged data") << write("damaged.png", damagedPng);
   QTest::newRow("unsupported format") << write("picture.tif", QByteArray("II*\0\x08\0\0\0", 8).append(64, '\0'));
   QTest::newRow("folder") << dir_.filePath("folder.bmp");
+  // Not regular files: refused at once, without waiting for a writer or reading
+  // for ever.
+  const QString fifo = dir_.filePath("fifo.bmp");
+  QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QTest::newRow("fifo without a writer") << fifo;
+  QTest::newRow("endless device") << QStringLiteral("/dev/zero");
+  QTest::newRow("socket") << socketFile();
   QTest::newRow("no such file") << dir_.filePath("missing.bmp");
   QTest::newRow("unreadable file") << unreadable.fileName();
   // Small files whose headers claim pictures far too big: refused from the
@@ -193,6 +255,8 @@ void PictureLoaderTest::cutShortPicturesShowNothingStale_data() {
 
   QTest::newRow("bmp 24-bit") << bmp24 << static_cast<qsizetype>(littleEndian32(bmp24, 10)) << 0;
   QTest::newRow("bmp with a palette") << bmp8 << static_cast<qsizetype>(littleEndian32(bmp8, 10)) << 0;
+  const QByteArray topDown = bmp(picture.convertToFormat(QImage::Format_Indexed8), 24, true);
+  QTest::newRow("bmp top row first") << topDown << static_cast<qsizetype>(littleEndian32(topDown, 10)) << 0;
   QTest::newRow("gif") << gif(stripes) << qsizetype{6 + 7 + 12 + 10 + 1} << 0;
   // Neighbouring rows are blended when JPEG colour is scaled up, so rows next to
   // the cut may differ from the whole picture's.

@@ -354,3 +354,82 @@ TEST_F(Window, QuitAsksOnlyAfterAChange) {
 }
 
 }  // namespace
+
+// File > Open through the platform's dialog and loader: Cancel changes nothing; a
+// picture that loads becomes the canvas, is kept in a snapshot and counts as
+// unchanged; one that does not gives the message and changes nothing.
+TEST_F(Window, OpenThroughTheDialog) {
+  stroke(50, 50, 80, 60);
+  ASSERT_TRUE(m().blnMODIFIED);
+  const Bitmap red{30, 20, std::vector<std::uint32_t>(30 * 20, toRGB32(0x0000FF))};
+  platform.chosenFiles = {std::nullopt, std::string("/pictures/赤.GIF"), std::string("/pictures/broken.bmp")};
+  platform.loader = [&](const std::string& path) -> std::optional<Bitmap> {
+    if (path == "/pictures/赤.GIF") return red;
+    return std::nullopt;
+  };
+  const auto state = [&] {
+    return std::tuple(canvas().pixels, form.picIMGBUF(0).pixels, form.picIMGBUF(1).pixels, m().blnBUFSEL,
+                      m().blnMODIFIED, m().strLASTFILE);
+  };
+
+  const auto before = state();
+  form.mnuFILEOPEN_Click();  // Cancel
+  EXPECT_EQ(state(), before);
+  EXPECT_TRUE(platform.loads.empty());
+  EXPECT_EQ(platform.openRequests.size(), 1u);
+
+  const bool bufsel = m().blnBUFSEL;
+  form.mnuFILEOPEN_Click();
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_FALSE(m().blnMODIFIED);
+  EXPECT_EQ(m().strLASTFILE, "/pictures/赤.GIF");
+  EXPECT_NE(m().blnBUFSEL, bufsel);
+  EXPECT_EQ(form.canvas().pixel(29, 19), toRGB32(0x0000FF));
+  EXPECT_EQ(form.canvas().pixel(30, 19), toRGB32(Canvas::kWhite));
+  EXPECT_EQ(form.picIMGBUF(bufsel ? 0 : 1).pixels, canvas().pixels);
+
+  const auto opened = state();
+  form.mnuFILEOPEN_Click();
+  EXPECT_EQ(platform.messages, std::vector<std::string>{"ファイルが開けません|48|Mirvane"});
+  EXPECT_EQ(state(), opened);
+  ASSERT_EQ(platform.openRequests.size(), 3u);
+  EXPECT_EQ(platform.openRequests[2].initialDir, "/pictures/赤.GIF");  // the last picture that opened
+
+  EXPECT_EQ(platform.loads, (std::vector<std::string>{"/pictures/赤.GIF", "/pictures/broken.bmp"}));
+  EXPECT_EQ(platform.inputEnabled, (std::vector<bool>{false, true, false, true, false, true}));
+  EXPECT_EQ(platform.busyOn, platform.busyOff);
+}
+
+// The colour dialog starts from the brush colour and the run's custom colours;
+// OK sets the brush colour, Cancel leaves it, and the custom colours are kept
+// either way. The next stroke draws in the chosen colour.
+TEST_F(Window, ColourDialogThroughThePlatform) {
+  platform.colourDialogs = {[](CHOOSECOLOR& cc, std::array<std::int32_t, 16>& custom) {
+                              cc.rgbResult = kBlue;
+                              custom[2] = 0x123456;
+                            },
+                            [](CHOOSECOLOR& cc, std::array<std::int32_t, 16>& custom) {
+                              // Cancelled after trying a colour: rgbResult is not written back.
+                              custom[15] = 0x654321;
+                              (void)cc;
+                            }};
+  form.mnuLINECOL_Click();
+  EXPECT_EQ(m().lngCOLOR, kBlue);
+  EXPECT_EQ(m().lngCUSTCOL[2], 0x123456);
+  EXPECT_EQ(m().udtCC.lStructSize, 36);
+  EXPECT_EQ(m().udtCC.Flags, 0x101);
+  form.mnuLINECOL_Click();
+  form.mnuLINECOL_Click();  // no script left: Cancel
+  EXPECT_EQ(platform.coloursShown, (std::vector<std::int32_t>{0, kBlue, kBlue}));
+  EXPECT_EQ(platform.customColoursShown[1][2], 0x123456);
+  EXPECT_EQ(platform.customColoursShown[2][15], 0x654321);
+  EXPECT_EQ(m().lngCOLOR, kBlue);
+
+  const auto before = canvas().pixels;
+  stroke(200, 200, 240, 230);
+  const auto after = canvas().pixels;
+  std::size_t blue = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) blue += after[i] != before[i] && after[i] == toRGB32(kBlue);
+  EXPECT_GT(blue, 0u);
+  EXPECT_EQ(form.Caption(), "Mirvane - 5 : 5");
+}

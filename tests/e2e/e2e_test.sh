@@ -63,6 +63,8 @@ xdotool mousemove --window "$wid" 260 380
 # Pixels that changed inside the box the pen travels through, and in the whole
 # window; the pen needs about 1.5 s to get there, longer on a busy machine.
 changed() { compare -metric AE $1 "$work/before.png" "$work/after.png" null: 2>&1 | cut -d' ' -f1; }
+# The pen must show while the button is still held: every tick repaints what it
+# drew, not only the release.
 inside=0
 for _ in $(seq 40); do
   sleep 0.25
@@ -70,12 +72,16 @@ for _ in $(seq 40); do
   inside=$(changed "-crop 170x80+110+315")
   [ "$inside" -ge 120 ] 2>/dev/null && break
 done
+if [ "$inside" -ge 120 ] 2>/dev/null; then
+  ok "the stroke shows while the button is held ($inside pixels changed)"
+else
+  fail "the stroke shows while the button is held: '$inside'"
+fi
 xdotool mouseup 1
 sleep 0.3
 import -window "$wid" "$work/after.png"
 inside=$(changed "-crop 170x80+110+315")
 whole=$(changed "")
-if [ "$inside" -ge 120 ] 2>/dev/null; then ok "the stroke shows ($inside pixels changed)"; else fail "the stroke shows: '$inside'"; fi
 [ "$whole" = "$inside" ] && ok "nothing changed outside the stroke" || fail "changes outside the stroke: $whole vs $inside"
 
 # A second copy ends at once with status 0; the first keeps running.
