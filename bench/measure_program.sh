@@ -15,8 +15,8 @@ mirvane="$build/mirvane"
 floor="$build/bench/floor_window"
 [ -x "$mirvane" ] && [ -x "$floor" ] && [ -x "$build/bench/open_peak" ] ||
   { echo "build first, with -DMIRVANE_BENCH=ON: cmake --build $build" >&2; exit 1; }
-for tool in Xvfb valgrind xdotool; do
-  command -v $tool >/dev/null || { echo "needs $tool (apt-get install xvfb valgrind xdotool)" >&2; exit 1; }
+for tool in Xvfb valgrind xdotool import; do
+  command -v $tool >/dev/null || { echo "needs $tool (apt-get install xvfb valgrind xdotool imagemagick)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
@@ -75,6 +75,8 @@ floor_rss=$(field "$floor_pid" VmRSS); mirvane_rss=$(field "$mirvane_pid" VmRSS)
 echo "resident at rest: floor $floor_rss KiB, mirvane $mirvane_rss KiB, above the floor $((mirvane_rss - floor_rss)) KiB"
 for w in "$floor_win" "$mirvane_win"; do xdotool windowmove "$w" 0 0 windowsize "$w" 3840 2100; done
 sleep 1
+import -window "$mirvane_win" "$work/before.png"
+xdotool windowfocus --sync "$mirvane_win" key 9  # 90 steps a tick: long strokes across the canvas
 for stroke in "200 200 3000 1800" "3600 300 400 1900"; do
   set -- $stroke
   xdotool mousemove --window "$mirvane_win" "$1" "$2" mousedown 1 mousemove --window "$mirvane_win" "$3" "$4"
@@ -82,10 +84,13 @@ for stroke in "200 200 3000 1800" "3600 300 400 1900"; do
   xdotool mouseup 1
 done
 sleep 1
+import -window "$mirvane_win" "$work/after.png"
+drawn=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 | cut -d' ' -f1 || true)
 canvas_kib=$((3840 * 2100 * 4 / 1024))
 floor_rss=$(field "$floor_pid" VmRSS); mirvane_rss=$(field "$mirvane_pid" VmRSS)
 echo "resident at 3840 x 2100 after two strokes: floor $floor_rss KiB, mirvane $mirvane_rss KiB," \
-     "above the floor $(ratio $((mirvane_rss - floor_rss)) $canvas_kib) canvases of $canvas_kib KiB (goal <= 1.5)"
+     "above the floor $(ratio $((mirvane_rss - floor_rss)) $canvas_kib) canvases of $canvas_kib KiB (goal <= 1.5);" \
+     "the strokes changed $drawn pixels"
 
 # 4. Opening the largest picture the canvas takes.
 "$build/bench/open_peak"
