@@ -4,44 +4,16 @@
 # after the first is killed outright, the next start succeeds.
 set -u
 mirvane=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-passed=0 failed=0
-ok() { echo "ok: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+source "$(dirname "$0")/harness.sh"
 
-# A private X server on a free display, and a private runtime folder for the lock.
-# -noreset: the server must not restart, refusing connections, when its last
-# client goes, as the first copy does when it is killed.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
+start_xvfb
+use_x11
 
 started=""
 start() {  # in this shell, so that its end can be waited for
   "$mirvane" >>"$work/mirvane.log" 2>&1 &
   started=$!
   pids+=("$started")
-}
-window_of() {  # the visible Mirvane window of process $1, waiting up to 10 s for it
-  local w
-  for _ in $(seq 100); do
-    for w in $(xdotool search --onlyvisible --name '^Mirvane - ' 2>/dev/null); do
-      [ "$(xdotool getwindowpid "$w" 2>/dev/null)" = "$1" ] && { echo "$w"; return; }
-    done
-    sleep 0.1
-  done
 }
 
 start

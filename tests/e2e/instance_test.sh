@@ -6,27 +6,11 @@
 # the lock: a dead copy's lock in a read-only folder, and no runtime folder at all.
 set -u
 mirvane=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -CONT "$p" 2>/dev/null; kill -9 "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-passed=0 failed=0
-ok() { echo "ok: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() { if eval "$2"; then ok "$1"; else fail "$1"; fi; }
+source "$(dirname "$0")/harness.sh"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/a" "$work/b" "$work/pictures"
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
+start_xvfb
+mkdir "$work/a" "$work/b" "$work/pictures"
+use_x11
 
 # Solid pictures in two formats: what the canvas shows is then known at every pixel.
 convert -size 400x400 xc:'#ff0000' "$work/pictures/red.png"
@@ -40,15 +24,6 @@ start() {  # start DIR [ARGS...]: a copy started in folder DIR, in this shell so
   (cd "$dir" && exec "$mirvane" "$@") >>"$work/mirvane.log" 2>&1 &
   started=$!
   pids+=("$started")
-}
-window_of() {  # the visible Mirvane window of process $1, waiting up to 10 s for it
-  local w
-  for _ in $(seq 100); do
-    for w in $(xdotool search --onlyvisible --name '^Mirvane - ' 2>/dev/null); do
-      [ "$(xdotool getwindowpid "$w" 2>/dev/null)" = "$1" ] && { echo "$w"; return; }
-    done
-    sleep 0.1
-  done
 }
 windows() { xdotool search --onlyvisible --name '^Mirvane - ' 2>/dev/null | wc -l; }
 # The colour on screen at the middle of window $1's canvas, as the user sees it:

@@ -5,28 +5,13 @@
 # the program starts, a stroke shows, and the title bar shows a new title at once.
 set -u
 mirvane=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-passed=0 failed=0
-ok() { echo "ok: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+source "$(dirname "$0")/harness.sh"
 give_up() { fail "$1"; cat "$work"/*.log; echo "$passed passed, $failed failed"; exit 1; }
 
-exec 3>"$work/display"
-# The X screen is larger than weston's output, so the pointer can leave it (below).
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_xvfb
 
-# No panel: its clock would change the screen while the title is watched.
+# No panel: its clock would change the screen while the title is watched. The
+# output is smaller than the X screen, so the pointer can leave it (below).
 printf '[core]\nidle-time=0\n[shell]\npanel-position=none\n' >"$work/weston.ini"
 weston --config="$work/weston.ini" --backend=x11-backend.so --use-pixman \
   --width=800 --height=600 --socket=mirvane-test >"$work/weston.log" 2>&1 &
