@@ -83,5 +83,25 @@ for folder in "$source_dir" "$build_dir"; do
   fi
 done
 
+# The installed program on the command line, with no display to be had: each
+# case's status and the start of what it prints.
+runs() {  # runs STATUS PATTERN ARGS...: the installed program gives them
+  local want=$1 pattern=$2
+  shift 2
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" \
+    "$prefix/bin/mirvane" "$@" >"$work/run" 2>&1
+  local status=$?
+  if [ "$status" = "$want" ] && grep -q -- "$pattern" "$work/run"; then
+    ok "mirvane ${*:-(no file)} gives $want"
+  else
+    fail "mirvane ${*:-(no file)} gives $want (got $status)"; sed 's/^/  /' "$work/run"
+  fi
+}
+mkdir -m 700 "$work/runtime"
+runs 0 '^Usage: ' --help
+runs 0 '^mirvane 0\.1\.2$' --version
+runs 2 "unknown option '--bogus'" --bogus
+runs 1 'no display'
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
