@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QRegion>
 
-#include "bitmaps.h"
 #include "frmMAIN.h"
 
 namespace {

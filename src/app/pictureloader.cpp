@@ -86,6 +86,14 @@ Bitmap blank(QSize size, std::int32_t backColor) {
   return Bitmap{size.width(), size.height(), std::vector<std::uint32_t>(count, toRGB32(backColor))};
 }
 
+// A picture drawn over the back colour: what it leaves transparent shows that.
+Bitmap drawnOverBackColour(const QImage& image, std::int32_t backColor) {
+  Bitmap picture = blank(image.size(), backColor);
+  QImage canvas = wrapBitmap(picture);
+  QPainter(&canvas).drawImage(0, 0, image);
+  return picture;
+}
+
 // A picture the decoder produced in its own format, drawn over the back colour.
 // Pixels it never decoded are made transparent first, so they come out in the
 // back colour too.
@@ -101,18 +109,7 @@ Bitmap overBackColour(QImage image, std::int32_t backColor) {
     colours.resize(256, 0);
     image.setColorTable(colours);
   }
-  Bitmap picture = blank(image.size(), backColor);
-  QImage canvas = wrapBitmap(picture);
-  QPainter painter(&canvas);
-  painter.drawImage(0, 0, image);
-  return picture;
-}
-
-// Whether a picture of this size can become the canvas without taking it past its
-// budget.
-bool withinBudget(QSize picture, QSize canvas) {
-  return qint64{std::max(picture.width(), canvas.width())} * std::max(picture.height(), canvas.height()) <=
-         Canvas::kMaxPixels;
+  return drawnOverBackColour(image, backColor);
 }
 
 }  // namespace
@@ -146,9 +143,10 @@ std::optional<Bitmap> loadPictureData(QByteArray bytes, std::int32_t backColor, 
   // A BMP stored top row first claims a negative height.
   const QSize claimed = reader.size();
   const qint64 width = claimed.width(), height = std::abs(qint64{claimed.height()});
-  if (width <= 0 || height <= 0 || width * height > Canvas::kMaxPixels) return std::nullopt;
+  if (width <= 0 || height <= 0 || !Canvas::fitsBeside(width, height, canvasSize.width(), canvasSize.height()))
+    return std::nullopt;
   const QSize size(claimed.width(), static_cast<int>(height));
-  if (!withinBudget(size, canvasSize) || cutShort(bytes, size)) return std::nullopt;
+  if (cutShort(bytes, size)) return std::nullopt;
 
   // The decoders of Qt 6.4 reuse an image of the right size and format passed to
   // them, and some leave parts of a damaged file unwritten. So they get one
@@ -172,9 +170,7 @@ std::optional<Bitmap> loadPictureData(QByteArray bytes, std::int32_t backColor, 
 }
 
 std::optional<Bitmap> loadPictureImage(const QImage& image, std::int32_t backColor, QSize canvasSize) {
-  if (image.isNull() || !withinBudget(image.size(), canvasSize)) return std::nullopt;
-  Bitmap picture = blank(image.size(), backColor);
-  QImage canvas = wrapBitmap(picture);
-  QPainter(&canvas).drawImage(0, 0, image);
-  return picture;
+  if (image.isNull() || !Canvas::fitsBeside(image.width(), image.height(), canvasSize.width(), canvasSize.height()))
+    return std::nullopt;
+  return drawnOverBackColour(image, backColor);
 }

@@ -39,18 +39,21 @@ void Rect::unite(const Rect& r) {
 
 Canvas::Canvas(std::int32_t backColor) : backColor_(backColor), back_(toRGB32(backColor)) {}
 
-bool Canvas::fits(std::int64_t w, std::int64_t h) const {
-  return std::max<std::int64_t>(w, width()) * std::max<std::int64_t>(h, height()) <= kMaxPixels;
+bool Canvas::fitsBeside(std::int64_t w, std::int64_t h, std::int64_t canvasWidth, std::int64_t canvasHeight) {
+  return std::max(w, canvasWidth) * std::max(h, canvasHeight) <= kMaxPixels;
 }
 
 void Canvas::resizeClient(int w, int h) {
   clientWidth_ = std::max(w, 0);
   clientHeight_ = std::max(h, 0);
   if (clientWidth_ <= width() && clientHeight_ <= height()) return;
-  if (auto bigger = grown(clientWidth_, clientHeight_)) image_ = std::move(*bigger);
+  if (auto bigger = blankGrid(clientWidth_, clientHeight_)) {
+    placeTiles(image_, *bigger);  // only the grid around the old tiles is new
+    image_ = std::move(*bigger);
+  }
 }
 
-std::optional<TiledImage> Canvas::grown(int w, int h) const {
+std::optional<TiledImage> Canvas::blankGrid(int w, int h) const {
   // Past the budget, the height grows first, then the width with what is left;
   // the bitmap itself always fits, so both stay at least as they are.
   std::int64_t newHeight = std::max(h, height());
@@ -68,11 +71,13 @@ std::optional<TiledImage> Canvas::grown(int w, int h) const {
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  // The old tiles move over as they are: only the grid around them is new.
-  for (int row = 0; row < image_.rows_; ++row)
-    for (int column = 0; column < image_.columns_; ++column)
-      out.tiles_[out.index(column, row)] = image_.tiles_[image_.index(column, row)];
   return out;
+}
+
+void Canvas::placeTiles(const TiledImage& from, TiledImage& into) {
+  for (int row = 0; row < from.rows_; ++row)
+    for (int column = 0; column < from.columns_; ++column)
+      into.tiles_[into.index(column, row)] = from.tiles_[from.index(column, row)];
 }
 
 Canvas::Tile* Canvas::writableTile(int column, int row) {
@@ -173,9 +178,8 @@ void Canvas::clear() {
 bool Canvas::setPicture(const Bitmap& picture) {
   if (!fits(picture.width, picture.height)) return false;
   try {
-    std::optional<TiledImage> out = grown(picture.width, picture.height);
+    std::optional<TiledImage> out = blankGrid(picture.width, picture.height);
     if (!out) return false;
-    std::fill(out->tiles_.begin(), out->tiles_.end(), nullptr);
     // Only the tiles the picture covers are made; its edge tiles get the back
     // colour past it.
     for (int row = 0; row * kTile < picture.height; ++row) {
@@ -210,12 +214,9 @@ bool Canvas::setPicture(const TiledImage& picture) {
     image_.width_ = w;
     image_.height_ = h;
   } else {
-    std::optional<TiledImage> out = grown(picture.width(), picture.height());
+    std::optional<TiledImage> out = blankGrid(picture.width(), picture.height());
     if (!out) return false;
-    for (int row = 0; row < out->rows_; ++row)
-      for (int column = 0; column < out->columns_; ++column)
-        out->tiles_[out->index(column, row)] =
-            column < picture.columns_ && row < picture.rows_ ? picture.tiles_[picture.index(column, row)] : nullptr;
+    placeTiles(picture, *out);
     image_ = std::move(*out);
   }
   dirtyAll();

@@ -50,8 +50,10 @@ class Canvas {
   // The size of the persistent bitmap, which may be larger than the client area.
   int width() const { return image_.width(); }
   int height() const { return image_.height(); }
-  // Whether a picture of w x h pixels can become the canvas within the budget.
-  bool fits(std::int64_t w, std::int64_t h) const;
+  // Whether a picture of w x h pixels can become a canvas of canvasWidth x
+  // canvasHeight within the budget; the canvas then grows to cover both.
+  static bool fitsBeside(std::int64_t w, std::int64_t h, std::int64_t canvasWidth, std::int64_t canvasHeight);
+  bool fits(std::int64_t w, std::int64_t h) const { return fitsBeside(w, h, width(), height()); }
 
   // The persistent bitmap as tiles, read-only: the window paints from it and the
   // snapshot slots share it.
@@ -86,9 +88,11 @@ class Canvas {
   using Tile = TiledImage::Tile;
   static constexpr int kTile = TiledImage::kTileSize;
 
-  // The image grown to at least w x h (within the budget), or nothing when memory
-  // runs out.
-  std::optional<TiledImage> grown(int w, int h) const;
+  // A grid of tiles never written, covering the canvas and w x h as far as the
+  // budget allows; nothing when memory runs out.
+  std::optional<TiledImage> blankGrid(int w, int h) const;
+  // Puts from's tiles at their places in into, whose grid is at least as large.
+  static void placeTiles(const TiledImage& from, TiledImage& into);
   // The tile at a grid position, ready to be written: made in the back colour if
   // it was never written, copied first if a snapshot shares it. Null when memory
   // runs out.

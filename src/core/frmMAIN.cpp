@@ -20,31 +20,23 @@ const std::string kCannotOpen = "ファイルが開けません";
 const std::string kCannotSave = "ファイルを保存できません";
 constexpr int kTickMs = 50;
 
-// The hourglass while a command works on the whole canvas, and the arrow again
-// however the command ends.
-class BusyPointer {
- public:
-  explicit BusyPointer(Platform& platform) : platform_(platform) { platform_.setBusy(true); }
-  ~BusyPointer() { platform_.setBusy(false); }
-  BusyPointer(const BusyPointer&) = delete;
-  BusyPointer& operator=(const BusyPointer&) = delete;
-
- private:
-  Platform& platform_;
-};
-
-// The window takes no input while a command holds it, and takes it again however
+// A state of the window set for as long as a command runs, and put back however
 // the command ends.
-class InputHeld {
+template <void (Platform::*set)(bool), bool during>
+class WhileRunning {
  public:
-  explicit InputHeld(Platform& platform) : platform_(platform) { platform_.setInputEnabled(false); }
-  ~InputHeld() { platform_.setInputEnabled(true); }
-  InputHeld(const InputHeld&) = delete;
-  InputHeld& operator=(const InputHeld&) = delete;
+  explicit WhileRunning(Platform& platform) : platform_(platform) { (platform_.*set)(during); }
+  ~WhileRunning() { (platform_.*set)(!during); }
+  WhileRunning(const WhileRunning&) = delete;
+  WhileRunning& operator=(const WhileRunning&) = delete;
 
  private:
   Platform& platform_;
 };
+// The hourglass while a command works on the whole canvas.
+using BusyPointer = WhileRunning<&Platform::setBusy, true>;
+// The window takes no input while a command holds it.
+using InputHeld = WhileRunning<&Platform::setInputEnabled, false>;
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),

@@ -1,4 +1,4 @@
-# Sourced by the scripts that start the real program: a private work folder that
+# Sourced by the test scripts that run the real program: a private work folder that
 # goes at exit with every process the script started, the counting of checks, and
 # a private X server.
 

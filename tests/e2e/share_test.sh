@@ -15,12 +15,7 @@ use_x11
 "$mirvane" >>"$work/mirvane.log" 2>&1 &
 app=$!
 pids+=("$app")
-wid=""
-for _ in $(seq 100); do
-  wid=$(xdotool search --onlyvisible --name '^Mirvane - ' 2>/dev/null | head -n1)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
+wid=$(window_of "$app")
 if [ -z "$wid" ]; then
   fail "the window appears"; cat "$work/mirvane.log"; echo "$passed passed, $failed failed"; exit 1
 fi

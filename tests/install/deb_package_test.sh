@@ -3,11 +3,7 @@
 # and recommends, its maintainer scripts and its files.
 set -u
 build_dir=$(cd "$1" && pwd -P)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-ok() { echo "ok: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+source "$(dirname "$0")/../e2e/harness.sh"
 
 if ! (cd "$build_dir" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"; echo "FAIL: cpack -G DEB"; exit 1

@@ -4,11 +4,8 @@
 set -u
 source_dir=$(cd "$1" && pwd -P)
 build_dir=$(cd "$2" && pwd -P)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-ok() { echo "ok: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+source "$(dirname "$0")/../e2e/harness.sh"
+# Here a check runs a command with its arguments, not a condition to evaluate.
 check() {  # check DESCRIPTION COMMAND...: passes when the command succeeds
   local what=$1
   shift
