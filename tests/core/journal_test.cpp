@@ -217,6 +217,8 @@ const Session kSessions[] = {
      }},
 };
 
+void PrintTo(const Session& s, std::ostream* out) { *out << s.name; }
+
 class Replay : public Journaled, public testing::WithParamInterface<Session> {};
 
 TEST_P(Replay, GivesTheLiveDrawingBitForBit) {
