@@ -14,9 +14,9 @@
 #include <QtTest>
 
 #include "fake_dialogs.h"
-#include "links.h"
-#include "mainwindow.h"
 #include "picture_files.h"
+#include "window/links.h"
+#include "window/mainwindow.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "bitmaps.h"
-#include "canvaswidget.h"
 #include "fake_dialogs.h"
 #include "fake_platform.h"
-#include "mainwindow.h"
+#include "pictures/bitmaps.h"
+#include "window/canvaswidget.h"
+#include "window/mainwindow.h"
 
 // Records the region of every paint event of a widget, and what the canvas had
 // changed by then.

@@ -15,10 +15,10 @@
 #include <csignal>
 #include <functional>
 
-#include "bitmaps.h"
 #include "fake_dialogs.h"
-#include "mainwindow.h"
 #include "picture_files.h"
+#include "pictures/bitmaps.h"
+#include "window/mainwindow.h"
 
 namespace {
 

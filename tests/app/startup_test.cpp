@@ -12,12 +12,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "deferredopen.h"
 #include "fake_dialogs.h"
-#include "handover.h"
-#include "mainwindow.h"
 #include "picture_files.h"
-#include "singleinstance.h"
+#include "startup/deferredopen.h"
+#include "startup/handover.h"
+#include "startup/singleinstance.h"
+#include "window/mainwindow.h"
 
 using namespace std::chrono_literals;
 

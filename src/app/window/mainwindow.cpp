@@ -1,5 +1,5 @@
 // The main window: menus, timer and the platform operations of the drawing window.
-#include "mainwindow.h"
+#include "window/mainwindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,14 +16,14 @@
 #include <QSessionManager>
 #include <QStandardPaths>
 
-#include "bitmaps.h"
-#include "canvaswidget.h"
-#include "dialogs.h"
-#include "fonts.h"
-#include "links.h"
-#include "pictureloader.h"
-#include "rawimage.h"
-#include "sharedpicture.h"
+#include "dialogs/dialogs.h"
+#include "pictures/bitmaps.h"
+#include "pictures/pictureloader.h"
+#include "pictures/rawimage.h"
+#include "pictures/sharedpicture.h"
+#include "window/canvaswidget.h"
+#include "window/fonts.h"
+#include "window/links.h"
 
 namespace {
 

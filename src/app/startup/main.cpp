@@ -2,17 +2,18 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "canvaswidget.h"
-#include "commandline.h"
-#include "deferredopen.h"
-#include "dialogs.h"
-#include "display.h"
-#include "firstpaint.h"
-#include "fonts.h"
-#include "handover.h"
-#include "language.h"
-#include "mainwindow.h"
-#include "singleinstance.h"
+#include "dialogs/dialogs.h"
+#include "startup/commandline.h"
+#include "startup/deferredopen.h"
+#include "startup/display.h"
+#include "startup/handover.h"
+#include "startup/language.h"
+#include "startup/singleinstance.h"
+#include "window/canvaswidget.h"
+#include "window/fonts.h"
+#include "window/mainwindow.h"
+
+#include "firstpaint.h"  // from bench/: a measuring aid, idle unless asked for
 
 int main(int argc, char* argv[]) {
   useJapaneseLocale();
