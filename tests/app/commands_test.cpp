@@ -15,6 +15,7 @@
 
 #include "fake_dialogs.h"
 #include "picture_files.h"
+#include "platform/qtplatform.h"
 #include "window/links.h"
 #include "window/mainwindow.h"
 
@@ -75,7 +76,7 @@ class CommandsTest : public QObject {
   void init() {
     QVERIFY(dir.isValid());
     dialogs = new FakeDialogs;
-    window = new MainWindow(*dialogs);
+    window = new MainWindow(QtPlatform::maker(*dialogs));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
   }

@@ -9,6 +9,7 @@
 #include "fake_dialogs.h"
 #include "fake_platform.h"
 #include "pictures/bitmaps.h"
+#include "platform/qtplatform.h"
 #include "window/canvaswidget.h"
 #include "window/mainwindow.h"
 
@@ -59,7 +60,7 @@ class MainWindowTest : public QObject {
  private slots:
   void init() {
     dialogs = new FakeDialogs;
-    window = new MainWindow(*dialogs);
+    window = new MainWindow(QtPlatform::maker(*dialogs));
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -14,6 +14,7 @@
 
 #include "fake_dialogs.h"
 #include "picture_files.h"
+#include "platform/qtplatform.h"
 #include "startup/deferredopen.h"
 #include "startup/handover.h"
 #include "startup/singleinstance.h"
@@ -279,7 +280,7 @@ class DeferredOpenTest : public QObject {
   void init() {
     QVERIFY(dir.isValid());
     dialogs = new FakeDialogs;
-    window = new MainWindow(*dialogs);
+    window = new MainWindow(QtPlatform::maker(*dialogs));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dialogs/dialogs.h"
+#include "platform/qtplatform.h"
 #include "startup/commandline.h"
 #include "startup/deferredopen.h"
 #include "startup/display.h"
@@ -56,7 +57,7 @@ int main(int argc, char* argv[]) {
   // exists measures and draws the menus once, in their final font, not twice.
   QApplication::setFont(uiFont());
   QtDialogs dialogs;
-  MainWindow window(dialogs);
+  MainWindow window(QtPlatform::maker(dialogs));
   QuitAfterFirstPaint::installIfAsked(window.canvasWidget());
   DeferredOpen deferred(window);
   HandOverServer server;
