@@ -62,8 +62,12 @@ check "the scalable icon is an SVG" grep -q '<svg ' "$svg"
 check "the man page is installed compressed" test -s "$share/man/man1/mirvane.1.gz"
 man="$work/mirvane.1"
 zcat "$share/man/man1/mirvane.1.gz" >"$man"
+# PostScript's standard fonts have no Japanese, so the menus' captions are only
+# missing glyphs there (-Wchar); every other warning counts on both devices.
 for device in ps utf8; do
-  groff -k -man -ww -z -T"$device" "$man" >"$work/groff" 2>&1
+  nochar=()
+  [ "$device" = ps ] && nochar=(-Wchar)
+  groff -k -man -ww "${nochar[@]}" -z -T"$device" "$man" >"$work/groff" 2>&1
   [ ! -s "$work/groff" ] && ok "the man page renders without a warning ($device)" ||
     { fail "the man page renders without a warning ($device)"; cat "$work/groff"; }
 done
