@@ -10,7 +10,7 @@
 set -u
 mirvane=$1
 hold_connections=$2   # holds many connections to a socket
-stop_before_listen=$3 # preloaded, stops the program as it is about to listen
+stop_before_bind=$3   # preloaded, stops the program as it is about to make its socket
 source "$(dirname "$0")/harness.sh"
 
 start_xvfb
@@ -202,6 +202,7 @@ race() {  # race COPIES: true when exactly one copy is left, with one window
   [ -n "${survivor:-}" ] && [ -n "$(window_of "$survivor")" ] && [ "$(windows)" = 1 ] || return 1
   kill -9 "$survivor"
   wait "$survivor" 2>/dev/null
+  return 0
 }
 stop_all
 start "$work/a"
@@ -235,7 +236,7 @@ check "and the program stays one window" '[ "$(windows)" = 1 ]'
 # 2 s right after it has taken the lock, before it listens.
 stop_all
 rm -f "$XDG_RUNTIME_DIR/mirvane.socket"
-(cd "$work/a" && LD_PRELOAD="$stop_before_listen" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+(cd "$work/a" && LD_PRELOAD="$stop_before_bind" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
    exec "$mirvane") >>"$work/mirvane.log" 2>&1 &
 first=$!
 pids+=("$first")
@@ -248,6 +249,26 @@ kill -CONT "$first"
 check "once the first goes on, the later start hands over and ends with status 0" ends_with_success
 wid=$(window_of "$first")
 check "and the first copy shows its picture" '[ -n "$wid" ] && shows "$wid" 00FF00'
+
+# 12. A copy that cannot listen (something else has the socket's name) says so,
+# and a later start says why its picture was not opened, still with status 0.
+stop_all
+rm -f "$XDG_RUNTIME_DIR/mirvane.socket"
+mkdir "$XDG_RUNTIME_DIR/mirvane.socket"
+(cd "$work/a" && exec "$mirvane") 2>"$work/first.log" &
+started=$!
+pids+=("$started")
+first=$started
+wid=$(window_of "$first")
+check "a copy that cannot listen says so on standard error" \
+  '[ -n "$wid" ] && grep -q "later starts cannot reach this copy" "$work/first.log"'
+(cd "$work/b" && exec "$mirvane" ../pictures/red.png) 2>"$work/later.log" &
+started=$!
+pids+=("$started")
+check "a later start then ends with status 0" 'eventually 10 "! kill -0 $started 2>/dev/null" && wait "$started"'
+check "saying why its picture was not opened" \
+  'grep -q "$work/pictures/red.png was not opened: the running copy (process $first)" "$work/later.log"'
+rmdir "$XDG_RUNTIME_DIR/mirvane.socket"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ] || cat "$work/mirvane.log"
