@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "handover.h"
+#include "startup/handover.h"
 
 namespace {
 
