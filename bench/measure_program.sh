@@ -30,7 +30,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 # No session bus: without this, the bus library forks to start one, which a
 # desktop session would not.
 export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" \
-       DBUS_SESSION_BUS_ADDRESS=disabled:
+       XDG_STATE_HOME="$work/state" DBUS_SESSION_BUS_ADDRESS=disabled:
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 ratio() { awk "BEGIN{printf \"%.2f\", $1 / $2}"; }
 

@@ -22,6 +22,7 @@ const std::string kAskClear = "全消去 - よろしいですか?";
 const std::string kCannotOpen = "ファイルが開けません";
 const std::string kCannotSave = "ファイルを保存できません";
 const std::string kCannotKeepJournal = "復元用の記録を保存できません";
+const std::string kAskRestore = "前回の絵が保存されていません。復元しますか?";
 constexpr int kTickMs = 50;
 
 // A state of the window set for as long as a command runs, and put back however
@@ -122,16 +123,36 @@ frmMAIN::frmMAIN(Platform& platform, const Bitmap& startPicture) : platform_(pla
 
 void frmMAIN::keepJournal(JournalSink& sink, std::uint64_t rotateBytes) {
   journal_.keep(sink, [this] { return checkpoint(); }, rotateBytes);
+  if (journal_.takeFailure()) platform_.MsgBox(kCannotKeepJournal, kStyleOkWarning, kTitle);
+}
+
+// The buttons were let go when the run ended, so the drawing comes back at rest:
+// no stroke, the chase not paused. Undo then brings back the canvas before the
+// last change, as it would have in that run.
+// A drawing that ending then would not have lost (saved, or never changed) is
+// not offered: there is nothing to restore.
+bool frmMAIN::offerRestore(const DrawingState& state) {
+  if (!state.m.blnMODIFIED && !state.undoHoldsUnsaved) return false;
+  if (platform_.MsgBox(kAskRestore, kStyleYesNoQuestionYesDefault, kTitle) != kAnswerYes) return false;
+  DrawingState restored = state;
+  restored.m.blnDRAW = false;
+  restored.m.blnERASE = false;
+  restored.m.blnMODIFIED = true;
+  restored.timer.Enabled = true;
+  restore(restored);
+  return true;
 }
 
 DrawingState frmMAIN::checkpoint() const {
-  return {m_, tmrCALL_, checked_, lastFile_, canvas_.ScaleWidth(), canvas_.ScaleHeight(), canvas_.tiles(), picIMGBUF_};
+  return {m_,         tmrCALL_, checked_, undoHoldsUnsaved_, lastFile_, canvas_.ScaleWidth(), canvas_.ScaleHeight(),
+          canvas_.tiles(), picIMGBUF_};
 }
 
 void frmMAIN::restore(const DrawingState& state) {
   m_ = state.m;
   tmrCALL_ = state.timer;
   lastFile_ = state.lastFile;
+  undoHoldsUnsaved_ = state.undoHoldsUnsaved;
   canvas_.adopt(state.canvas, state.clientWidth, state.clientHeight);
   picIMGBUF_ = state.snapshots;
   for (std::size_t i = 0; i < checked_.size(); ++i) setChecked(static_cast<MenuItem>(i), state.checked[i]);
@@ -143,7 +164,7 @@ void frmMAIN::restore(const DrawingState& state) {
 // no dialog is waiting, so that the box takes no release from the pen.
 frmMAIN::Call::~Call() {
   entry_.close();
-  if (form_.journal_.idle() && !form_.m_.blnDRAW && !form_.m_.blnERASE && form_.journal_.takeFailure())
+  if (form_.journal_.idle() && !form_.strokeHeld() && form_.journal_.takeFailure())
     form_.platform_.MsgBox(kCannotKeepJournal, kStyleOkWarning, kTitle);
 }
 
@@ -187,7 +208,7 @@ void frmMAIN::InitWnd() {
 
 void frmMAIN::Form_QueryUnload(int& Cancel) {
   const Call call(*this, journal_.closeAsked());
-  if (!m_.blnMODIFIED) return;
+  if (!wouldLoseDrawing()) return;
   if (ask(kAskQuit, kStyleYesNoQuestion) == kAnswerNo) Cancel = 1;
 }
 
@@ -219,13 +240,15 @@ void frmMAIN::SaveImgBuf() {
     return;
   }
   m_.blnBUFSEL = !m_.blnBUFSEL;
+  undoHoldsUnsaved_ = false;  // what the slot held is gone
 }
 
 void frmMAIN::UndoImgBuf() {
   const BusyPointer busy(platform_);
   if (!canvas_.setPicture(selectedSlot())) return;  // a slot never written gives a blank canvas
   m_.blnBUFSEL = !m_.blnBUFSEL;
-  m_.blnMODIFIED = true;
+  m_.blnMODIFIED = true;  // which also covers a drawing brought back from the slot
+  undoHoldsUnsaved_ = false;
 }
 
 // Clear all paints the whole persistent canvas, not only the visible part, so
@@ -454,21 +477,27 @@ void frmMAIN::openData(const std::optional<Bitmap>& picture) {
 // A picture that cannot be read, or would take the canvas past its budget or the
 // memory there is, changes nothing but the message; one that can becomes the
 // canvas, is kept in a snapshot (so undo brings back the canvas before it) and
-// counts as unchanged.
+// counts as unchanged. A changed canvas before it stays in the undo slot, and
+// closing asks about it until the slot lets it go.
 bool frmMAIN::takePicture(const std::optional<Bitmap>& picture) {
   if (!picture || !canvas_.setPicture(*picture)) {
     ask(kCannotOpen, kStyleOkWarning);
     return false;
   }
+  const bool pushedUnsaved = m_.blnMODIFIED;
   SaveImgBuf();
+  undoHoldsUnsaved_ = pushedUnsaved;
   m_.blnMODIFIED = false;
   return true;
 }
 
 // What is written is the whole persistent canvas, not only what the window shows.
 // A saved canvas counts as kept: closing asks nothing until the next change.
+// Not while the left button draws: the dialog would take its release, and the
+// pen would go on drawing after the save.
 void frmMAIN::mnuFILESAVE_Click() {
   const Call call(*this, journal_.command(Command::mnuFILESAVE));
+  if (strokeHeld()) return;
   std::optional<std::string> written;
   try {
     SaveFileRequest request;
@@ -510,6 +539,7 @@ void frmMAIN::mnuEDITCOPY_Click() {
 // on the clipboard, or nothing, does nothing.
 void frmMAIN::mnuEDITPASTE_Click() {
   const Call call(*this, journal_.command(Command::mnuEDITPASTE));
+  if (strokeHeld()) return;  // the pen would go on drawing over the picture
   SharedPicture shared;
   try {
     shared = platform_.clipboardPicture();

@@ -13,6 +13,7 @@
 
 // Message box styles and answers, as the handlers pass and test them.
 inline constexpr int kStyleYesNoQuestion = 292;  // Yes/No, question icon, No default
+inline constexpr int kStyleYesNoQuestionYesDefault = 36;  // Yes/No, question icon, Yes default
 inline constexpr int kStyleOkWarning = 48;      // OK, warning icon
 inline constexpr int kAnswerOk = 1;
 inline constexpr int kAnswerYes = 6;

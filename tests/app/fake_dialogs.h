@@ -24,8 +24,11 @@ struct FakeDialogs : Dialogs {
   int abouts = 0;
   std::function<void(QWidget*)> whileWarning;  // looks at the window while the box is up
 
-  Answer ask(QWidget*, const QString& title, const QString& text) override {
+  std::vector<Answer> askedDefaults;  // the default button of each question
+
+  Answer ask(QWidget*, const QString& title, const QString& text, Answer byDefault = Answer::No) override {
     asked << title + "|" + text;
+    askedDefaults.push_back(byDefault);
     if (answers.empty()) return Answer::No;
     const Answer a = answers.front();
     answers.pop_front();

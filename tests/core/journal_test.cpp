@@ -255,6 +255,7 @@ std::vector<std::uint32_t> bitsOf(const DrawingState& s) {
   b.insert(b.end(), {s.timer.Enabled, std::uint32_t(s.timer.Interval), std::uint32_t(s.clientWidth),
                      std::uint32_t(s.clientHeight)});
   for (bool c : s.checked) b.push_back(c);
+  b.push_back(s.undoHoldsUnsaved);
   return b;
 }
 
@@ -281,6 +282,7 @@ TEST_F(Journaled, CheckpointKeepsEveryFieldAndTheSharingOfTiles) {
   m.sngAY = std::bit_cast<float>(0x7FC01234u);  // a NaN with a payload
   s.timer = {false, 49};
   s.checked = {true, false, true, false, true};
+  s.undoHoldsUnsaved = true;
   s.lastFile = "/saved/there.png";
 
   std::vector<std::uint8_t> bytes = encoded(s);

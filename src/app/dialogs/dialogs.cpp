@@ -8,9 +8,9 @@
 
 #include "window/aboutwindow.h"
 
-Dialogs::Answer QtDialogs::ask(QWidget* parent, const QString& title, const QString& text) {
+Dialogs::Answer QtDialogs::ask(QWidget* parent, const QString& title, const QString& text, Answer byDefault) {
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
-  box.setDefaultButton(QMessageBox::No);
+  box.setDefaultButton(byDefault == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
   return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 

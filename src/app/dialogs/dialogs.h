@@ -18,8 +18,8 @@ class Dialogs {
   enum class Answer { Yes, No };
 
   virtual ~Dialogs() = default;
-  // A yes/no question with No as the default button.
-  virtual Answer ask(QWidget* parent, const QString& title, const QString& text) = 0;
+  // A yes/no question; No is the default button unless said otherwise.
+  virtual Answer ask(QWidget* parent, const QString& title, const QString& text, Answer byDefault = Answer::No) = 0;
   virtual void warn(QWidget* parent, const QString& title, const QString& text) = 0;
   // Filter rows as "description (patterns)"; selectedFilter is 0-based.
   virtual std::optional<QString> openFile(QWidget* parent, const QString& startFolder, const QStringList& filters,
@@ -40,7 +40,7 @@ class Dialogs {
 // The real dialogs.
 class QtDialogs : public Dialogs {
  public:
-  Answer ask(QWidget* parent, const QString& title, const QString& text) override;
+  Answer ask(QWidget* parent, const QString& title, const QString& text, Answer byDefault = Answer::No) override;
   void warn(QWidget* parent, const QString& title, const QString& text) override;
   std::optional<QString> openFile(QWidget* parent, const QString& startFolder, const QStringList& filters,
                                   int selectedFilter) override;

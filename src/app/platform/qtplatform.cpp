@@ -110,8 +110,10 @@ void QtPlatform::unload() { window_.close(); }
 
 int QtPlatform::MsgBox(const std::string& prompt, int style, const std::string& title) {
   const QString text = QString::fromStdString(prompt), caption = QString::fromStdString(title);
-  if (style == kStyleYesNoQuestion)
-    return dialogs_.ask(&window_, caption, text) == Dialogs::Answer::Yes ? kAnswerYes : kAnswerNo;
+  if (style == kStyleYesNoQuestion || style == kStyleYesNoQuestionYesDefault) {
+    const auto byDefault = style == kStyleYesNoQuestion ? Dialogs::Answer::No : Dialogs::Answer::Yes;
+    return dialogs_.ask(&window_, caption, text, byDefault) == Dialogs::Answer::Yes ? kAnswerYes : kAnswerNo;
+  }
   dialogs_.warn(&window_, caption, text);
   return kAnswerOk;
 }
@@ -142,7 +144,9 @@ bool QtPlatform::SavePicture(const std::string& path, PictureFormat format, cons
   QImageWriter writer(&file, format == PictureFormat::Png ? "png" : format == PictureFormat::Bmp ? "bmp" : "jpeg");
   writer.setQuality(format == PictureFormat::Jpeg ? 90 : -1);
   if (!writer.write(wrapBitmap(picture))) return false;  // QSaveFile leaves the old file
-  return file.commit();
+  // The last buffered block is written by flush(); commit() would not report its
+  // failure (a full disk) and would put a cut-off file in the old one's place.
+  return file.flush() && file.commit();
 }
 
 // The clipboard takes over the copy of the canvas, without copying it once more,

@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 
 #include "dialogs/dialogs.h"
+#include "journal/filesink.h"
+#include "journal/recovery.h"
 #include "platform/qtplatform.h"
 #include "startup/commandline.h"
 #include "startup/deferredopen.h"
@@ -91,6 +93,10 @@ int main(int argc, char* argv[]) {
     if (!file.isEmpty()) deferred.open(file);
   });
   window.show();
+  // Once the window is up: a drawing that an earlier run left unsaved is offered
+  // back, then this run's journal starts, before any picture named here opens.
+  FileSink journal;
+  QMetaObject::invokeMethod(&window, [&] { recoverAndKeepJournal(window.form(), journal); }, Qt::QueuedConnection);
   if (!command.file.isEmpty()) deferred.open(command.file);
   return QApplication::exec();
 }

@@ -45,6 +45,11 @@ MainWindow::MainWindow(const PlatformMaker& makePlatform, QWidget* parent)
   connect(&timer_, &QTimer::timeout, this, &MainWindow::tick);
   connect(canvas_.get(), &CanvasWidget::forwarded, this, &MainWindow::syncTimer);
   connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::endOfSession);
+  connect(canvas_.get(), &CanvasWidget::forwarded, this, &MainWindow::takePendingDrop);
+  // The event loop ends after a close or an agreed end of the session: a clean end.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    if (!leaveJournal_) form_.endJournal();
+  });
 
   // The client area below the menu bar is as large as the start picture.
   resize(frmMAIN::kDesignWidth, frmMAIN::kDesignHeight + menuBar()->sizeHint().height());
@@ -156,11 +161,15 @@ void MainWindow::syncTimer() {
 }
 
 // Closing by the close box, File > Exit or the end of the desktop session asks the
-// core first; it cancels when a changed canvas is to be kept.
+// core first; it cancels when a changed canvas is to be kept. A close that goes
+// ahead is a clean end: the journal is not needed any more.
 void MainWindow::closeEvent(QCloseEvent* event) {
   int cancel = 0;
   form_.Form_QueryUnload(cancel);
-  if (cancel != 0) event->ignore();
+  if (cancel != 0)
+    event->ignore();
+  else
+    form_.endJournal();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -168,23 +177,31 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 // The data is read while the drop lasts; the picture opens after it has ended, so
-// that a failure message does not hold up the program the drag came from.
+// that a failure message does not hold up the program the drag came from, and
+// not before a stroke under way has ended, so that the pen does not go on
+// drawing over it.
 void MainWindow::dropEvent(QDropEvent* event) {
-  SharedPicture dropped = sharedPicture(*event->mimeData(), form_.canvas().BackColor(), canvasSize());
+  pendingDrop_ = sharedPicture(*event->mimeData(), form_.canvas().BackColor(), canvasSize());
   event->acceptProposedAction();
-  QMetaObject::invokeMethod(
-      this,
-      [this, dropped = std::move(dropped)] {
-        form_.Form_Drop(dropped);
-        canvas_->showChanges();
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, &MainWindow::takePendingDrop, Qt::QueuedConnection);
+}
+
+void MainWindow::takePendingDrop() {
+  if (!pendingDrop_ || form_.strokeHeld()) return;
+  const SharedPicture dropped = *std::exchange(pendingDrop_, std::nullopt);
+  form_.Form_Drop(dropped);
+  canvas_->showChanges();
 }
 
 // The desktop session is ending: a changed canvas is asked about as at any close,
-// and No keeps the session from ending.
+// and No keeps the session from ending. A session that ends without letting us
+// ask leaves the journal of a drawing that would be lost, and the next start
+// offers the drawing back.
 void MainWindow::endOfSession(QSessionManager& manager) {
-  if (!manager.allowsInteraction()) return;
+  if (!manager.allowsInteraction()) {
+    leaveJournal_ = form_.wouldLoseDrawing();
+    return;
+  }
   int cancel = 0;
   form_.Form_QueryUnload(cancel);
   manager.release();

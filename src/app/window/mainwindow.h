@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "frmMAIN.h"
 #include "platform.h"
@@ -66,6 +67,7 @@ class MainWindow : public QMainWindow {
   // the core that may start or end a stroke or switch the core's timer.
   void syncTimer();
   void endOfSession(QSessionManager& manager);
+  void takePendingDrop();
 
   std::unique_ptr<Platform> platform_;
   QTimer timer_;
@@ -78,4 +80,6 @@ class MainWindow : public QMainWindow {
   // before it held; see moveEvent.
   QPointF placed_;
   QSize placedFrame_{-1, -1};
+  bool leaveJournal_ = false;  // the session ends without a question: the journal stays
+  std::optional<SharedPicture> pendingDrop_;  // dropped during a stroke
 };
