@@ -201,6 +201,11 @@ TEST_F(Tail, ADamagedFrameEndsTheReplayBeforeIt) {
   }
 }
 
+TEST(JournalFile, ChecksumIsTheCommonCrc32) {
+  const std::string check = "123456789";
+  EXPECT_EQ(journal::crc32({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}), 0xCBF43926u);
+}
+
 TEST(JournalFile, BytesThatAreNoJournalGiveNothing) {
   std::vector<std::uint8_t> journal;
   journal::writeHeader(journal);

@@ -212,6 +212,10 @@ inline const Session kSessions[] = {
          t.form.Form_MouseMove(kLeftButton | kRightButton, 3, x, 77);
          t.form.tmrCALL_Timer();
        }
+       // Whole steps to a negative zero: written in full, not as steps, which would give +0.
+       t.form.Form_MouseMove(kLeftButton | kRightButton, 3, 5, 5);
+       t.form.Form_MouseMove(kLeftButton | kRightButton, 3, 0, -0.0f);
+       t.form.tmrCALL_Timer();
      }},
 };
 
