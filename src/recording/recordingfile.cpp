@@ -58,7 +58,7 @@ std::vector<std::uint8_t> inflateAll(std::span<const std::uint8_t> in, std::uint
 
 }  // namespace
 
-std::vector<std::uint8_t> write(const Journals& journals) {
+std::vector<std::uint8_t> bodyOf(const Journals& journals) {
   std::vector<std::uint8_t> body;
   journal::Writer b(body);
   b.varint(journals.size());
@@ -66,6 +66,11 @@ std::vector<std::uint8_t> write(const Journals& journals) {
     b.varint(j.size());
     body.insert(body.end(), j.begin(), j.end());
   }
+  return body;
+}
+
+std::vector<std::uint8_t> write(const Journals& journals) {
+  const std::vector<std::uint8_t> body = bodyOf(journals);
   std::vector<std::uint8_t> out;
   journal::Writer w(out);
   for (std::uint8_t c : kMagic) w.u8(c);
@@ -93,10 +98,13 @@ Journals read(std::span<const std::uint8_t> file) {
   if (size > kMaxBody) throw Damaged("a recording past the size a recording may have");
   const std::vector<std::uint8_t> body = inflateAll(file.subspan(kHeaderSize), size);
   if (journal::crc32(body) != sum) throw Damaged("a recording that fails its checksum");
+  return journalsOf(body);
+}
 
+Journals journalsOf(std::span<const std::uint8_t> body) {
   std::size_t at = 0;
   const auto number = [&] {
-    journal::Reader r(std::span<const std::uint8_t>(body).subspan(at));
+    journal::Reader r(body.subspan(at));
     const std::uint64_t n = r.varint();
     at = body.size() - r.remaining();
     return n;

@@ -23,6 +23,9 @@ using Journals = std::vector<std::vector<std::uint8_t>>;
 
 // Throws std::bad_alloc only.
 std::vector<std::uint8_t> write(const Journals& journals);
+// The body alone, uncompressed: the journals, each after its length.
+std::vector<std::uint8_t> bodyOf(const Journals& journals);
+Journals journalsOf(std::span<const std::uint8_t> body);
 // The journals, as bytes; throws journal::Damaged when the file is not a whole
 // recording of this version. Whether each journal replays is the history's to
 // find out.
