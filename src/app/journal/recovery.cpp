@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "frmMAIN.h"
+#include "history.h"
 #include "journal/filesink.h"
 #include "replay.h"
 
@@ -35,8 +36,8 @@ std::optional<LeftJournal> newestLeftJournal(const QString& folder) {
 
 }  // namespace
 
-void recoverAndKeepJournal(frmMAIN& form, FileSink& sink) {
-  if (const auto left = newestLeftJournal(sink.folder())) {
+void recoverAndKeepJournal(frmMAIN& form, FileSink& file, History& history) {
+  if (const auto left = newestLeftJournal(file.folder())) {
     QFile file;
     file.open(left->fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
     const QByteArray bytes = file.readAll();
@@ -44,11 +45,12 @@ void recoverAndKeepJournal(frmMAIN& form, FileSink& sink) {
     const auto replayed = replayJournal({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                          static_cast<std::size_t>(bytes.size())});
     if (replayed && form.offerRestore(replayed->state)) {
-      sink.replaces(left->path, left->fd);
+      file.replaces(left->path, left->fd);
     } else {
       ::unlink(QFile::encodeName(left->path).constData());
       ::close(left->fd);
     }
   }
-  form.keepJournal(sink);
+  history.passOnTo(&file);
+  form.keepJournal(history);
 }

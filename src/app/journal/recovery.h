@@ -2,9 +2,11 @@
 #pragma once
 
 class FileSink;
+class History;
 class frmMAIN;
 
-// Offers to restore the newest journal in the sink's folder that no running copy
-// holds, then keeps this run's journal in the sink. A journal restored goes once
-// the new one is durable; one declined, or holding nothing to restore, goes now.
-void recoverAndKeepJournal(frmMAIN& form, FileSink& sink);
+// Offers to restore the newest journal in the file's folder that no running copy
+// holds, then keeps this run's journal in the history, which passes it on to the
+// file. A journal restored goes once the new one is durable; one declined, or
+// holding nothing to restore, goes now.
+void recoverAndKeepJournal(frmMAIN& form, FileSink& file, History& history);

@@ -96,7 +96,8 @@ int main(int argc, char* argv[]) {
   // Once the window is up: a drawing that an earlier run left unsaved is offered
   // back, then this run's journal starts, before any picture named here opens.
   FileSink journal;
-  QMetaObject::invokeMethod(&window, [&] { recoverAndKeepJournal(window.form(), journal); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &window, [&] { recoverAndKeepJournal(window.form(), journal, window.history()); }, Qt::QueuedConnection);
   if (!command.file.isEmpty()) deferred.open(command.file);
   return QApplication::exec();
 }
