@@ -38,10 +38,10 @@ std::optional<LeftJournal> newestLeftJournal(const QString& folder) {
 
 void recoverAndKeepJournal(frmMAIN& form, FileSink& file, History& history) {
   if (const auto left = newestLeftJournal(file.folder())) {
-    QFile file;
-    file.open(left->fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
-    const QByteArray bytes = file.readAll();
-    file.close();
+    QFile reader;
+    reader.open(left->fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+    const QByteArray bytes = reader.readAll();
+    reader.close();
     const auto replayed = replayJournal({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                          static_cast<std::size_t>(bytes.size())});
     if (replayed && form.offerRestore(replayed->state)) {
