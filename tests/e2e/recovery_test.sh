@@ -59,6 +59,9 @@ for signal in KILL TERM; do
   [ "$asked" = no ] && ok "a first start asks nothing" || fail "a first start asks nothing"
   hold_stroke 120 330 260 380
   xdotool mouseup 1
+  # The release has reached the program once the pen stands still on screen.
+  eventually 20 'shot "$wid" "$work/a.png"; sleep 0.3; shot "$wid" "$work/b.png"; [ "$(differing "$work/a.png" "$work/b.png")" = 0 ]' ||
+    fail "the pen stops at the release"
   # What the scenario asks: the stroke ended a second before the end.
   sleep 1
   shot "$wid" "$work/before.png"

@@ -1,6 +1,7 @@
 // Mirvane: one copy per user session, then the drawing window.
 #include <QApplication>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 
 #include "dialogs/dialogs.h"
@@ -32,6 +33,27 @@ void raiseFileLimit() {
 }
 
 void say(const QString& line) { std::fprintf(stderr, "mirvane: %s\n", line.toLocal8Bit().constData()); }
+
+// Runs an action once, from the event loop, after the widget's first paint: work
+// the user does not see waits until the window is on screen.
+class AfterFirstPaint : public QObject {
+ public:
+  AfterFirstPaint(QWidget* widget, std::function<void()> action) : QObject(widget), action_(std::move(action)) {
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      QMetaObject::invokeMethod(this, action_, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> action_;
+};
 
 }  // namespace
 
@@ -93,11 +115,13 @@ int main(int argc, char* argv[]) {
     if (!file.isEmpty()) deferred.open(file);
   });
   window.show();
-  // Once the window is up: a drawing that an earlier run left unsaved is offered
-  // back, then this run's journal starts, before any picture named here opens.
+  // Once the window is on screen: a drawing that an earlier run left unsaved is
+  // offered back, then this run's journal starts, from whatever the window holds
+  // by then; a picture named here opens after the question.
   FileSink journal;
-  QMetaObject::invokeMethod(
-      &window, [&] { recoverAndKeepJournal(window.form(), journal, window.history()); }, Qt::QueuedConnection);
-  if (!command.file.isEmpty()) deferred.open(command.file);
+  new AfterFirstPaint(window.canvasWidget(), [&] {
+    recoverAndKeepJournal(window.form(), journal, window.history());
+    if (!command.file.isEmpty()) deferred.open(command.file);
+  });
   return QApplication::exec();
 }
