@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QMimeData>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -171,6 +173,7 @@ class ShareTest : public QObject {
     QTest::newRow("a folder by that name") << dir.filePath("taken.png");
     QTest::newRow("a file as the folder") << dir.filePath("old.png/drawing.png");
     QTest::newRow("disk full half-way") << dir.filePath("old.png");
+    QTest::newRow("a small full filesystem") << dir.filePath("full/old.png");
     QTest::newRow("folder without write permission") << dir.filePath("locked/drawing.png");
   }
   void failedSaveLosesNothing() {
@@ -193,6 +196,27 @@ class ShareTest : public QObject {
       setrlimit(RLIMIT_FSIZE, &limit);
       saveAs(path);
       setrlimit(RLIMIT_FSIZE, &saved);
+    } else if (tag == "a small full filesystem") {
+      // A filesystem of its own, filled but for a few blocks: the last buffered
+      // block of the new file is the one that fails.
+      if (::geteuid() != 0) QSKIP("mounting a filesystem needs root");
+      QVERIFY(QDir(dir.path()).mkdir("full"));
+      const QString where = dir.filePath("full");
+      QVERIFY(encoded(canvas(), "png").size() % 16384 != 0);
+      QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", where}), 0);
+      const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {where}); });
+      write("full/old.png", old);
+      QFile filler(dir.filePath("full/filler"));
+      QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+      while (filler.write(QByteArray(1024, 'x')) == 1024) {}
+      filler.close();
+      // Room for the new file's whole buffers of 16 KiB but not for its last part,
+      // which is written only when the file is committed.
+      const qint64 size = encoded(canvas(), "png").size();
+      QFile::resize(filler.fileName(), filler.size() - size / 16384 * 16384);
+      saveAs(path);
+      QCOMPARE(read(path), old);
+      QCOMPARE(QDir(dir.filePath("full")).entryList(QDir::Files), (QStringList{"filler", "old.png"}));
     } else if (tag == "folder without write permission") {
       // Root writes anywhere, so the save runs as nobody, who may enter but not write.
       QVERIFY(QDir(dir.path()).mkdir("locked"));
