@@ -15,9 +15,9 @@
 #include <jpeglib.h>
 
 #include "bitmaps.h"
-#include "jpegfile.h"
-#include "picturewriter.h"
-#include "pngfile.h"
+#include "pictures/jpegfile.h"
+#include "pictures/picturewriter.h"
+#include "pictures/pngfile.h"
 
 namespace {
 

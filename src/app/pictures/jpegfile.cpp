@@ -2,7 +2,7 @@
 // jumps back into the function that set it up; every object that function holds
 // is made before the jump is set, and the frames jumped over (libjpeg's and the
 // callbacks below) hold nothing that needs destroying.
-#include "jpegfile.h"
+#include "pictures/jpegfile.h"
 
 #include <QIODevice>
 #include <csetjmp>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+
+#include "pictures/devicewrite.h"
 
 namespace {
 
@@ -46,10 +48,11 @@ void startBuffer(j_compress_ptr info) {
   d.manager.free_in_buffer = d.buffer.size();
 }
 
+// A device writing to memory may run out of it; that becomes libjpeg's error
+// here, since an exception must not pass through libjpeg's frames.
 void send(j_compress_ptr info, std::size_t count) {
   Destination& d = destinationOf(info);
-  if (d.device->write(reinterpret_cast<const char*>(d.buffer.data()), static_cast<qint64>(count)) !=
-      static_cast<qint64>(count))
+  if (!writeAll(*d.device, reinterpret_cast<const char*>(d.buffer.data()), count))
     info->err->error_exit(reinterpret_cast<j_common_ptr>(info));
 }
 

@@ -1,11 +1,12 @@
 // Writing the canvas to a picture file.
-#include "picturewriter.h"
+#include "pictures/picturewriter.h"
 
 #include <QIODevice>
 
 #include "bmpwriter.h"
-#include "jpegfile.h"
-#include "pngfile.h"
+#include "pictures/devicewrite.h"
+#include "pictures/jpegfile.h"
+#include "pictures/pngfile.h"
 
 bool writePicture(QIODevice& device, PictureFormat format, const TiledImage& picture, std::uint32_t back) {
   switch (format) {
@@ -14,9 +15,8 @@ bool writePicture(QIODevice& device, PictureFormat format, const TiledImage& pic
     case PictureFormat::Jpeg:
       return writeJpeg(device, picture, back, 90);
     case PictureFormat::Bmp:
-      return writeBmp(picture, back, [&device](const char* bytes, std::size_t count) {
-        return device.write(bytes, static_cast<qint64>(count)) == static_cast<qint64>(count);
-      });
+      return writeBmp(picture, back,
+                      [&device](const char* bytes, std::size_t count) { return writeAll(device, bytes, count); });
   }
   return false;
 }

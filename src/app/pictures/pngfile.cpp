@@ -2,7 +2,7 @@
 // that set it up; every object that function holds is made before the jump is
 // set, and the frames jumped over (libpng's and the callbacks below) hold
 // nothing that needs destroying.
-#include "pngfile.h"
+#include "pictures/pngfile.h"
 
 #include <png.h>
 
@@ -14,14 +14,17 @@
 #include <new>
 #include <vector>
 
+#include "pictures/devicewrite.h"
+
 namespace {
 
 [[noreturn]] void fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void ignore(png_structp, png_const_charp) {}
 
+// A device writing to memory may run out of it; that becomes libpng's error
+// here, since an exception must not pass through libpng's frames.
 void writeTo(png_structp png, png_bytep bytes, png_size_t count) {
-  auto* device = static_cast<QIODevice*>(png_get_io_ptr(png));
-  if (device->write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(count)) != static_cast<qint64>(count))
+  if (!writeAll(*static_cast<QIODevice*>(png_get_io_ptr(png)), reinterpret_cast<const char*>(bytes), count))
     png_error(png, "write");
 }
 void flushNothing(png_structp) {}
