@@ -4,9 +4,12 @@
 #include <png.h>
 
 #include <QBuffer>
+#include <QDirIterator>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csetjmp>
 #include <cstdio>
@@ -14,8 +17,9 @@
 
 #include <jpeglib.h>
 
-#include "bitmaps.h"
+#include "pictures/bitmaps.h"
 #include "pictures/jpegfile.h"
+#include "pictures/pictureloader.h"
 #include "pictures/picturewriter.h"
 #include "pictures/pngfile.h"
 
@@ -122,10 +126,10 @@ struct JpegErrors {
   std::jmp_buf jump;
 };
 
-// A JPEG through libjpeg itself: grey or colour, with the chroma sampling, the
-// progressive coding and the restart markers given.
-QByteArray jpeg(int width, int height, bool grey, int hSampling, int vSampling, bool progressive, int restartRows,
-                int quality) {
+// A JPEG through libjpeg itself: grey, colour or CMYK, with the chroma sampling,
+// the progressive coding and the restart markers given.
+QByteArray jpeg(int width, int height, J_COLOR_SPACE space, int hSampling, int vSampling, bool progressive,
+                int restartRows, int quality) {
   jpeg_compress_struct info{};
   JpegErrors errors;
   info.err = jpeg_std_error(&errors.manager);
@@ -136,18 +140,18 @@ QByteArray jpeg(int width, int height, bool grey, int hSampling, int vSampling, 
   jpeg_mem_dest(&info, &out, &size);
   info.image_width = static_cast<JDIMENSION>(width);
   info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = grey ? 1 : 3;
-  info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  info.input_components = space == JCS_GRAYSCALE ? 1 : space == JCS_RGB ? 3 : 4;
+  info.in_color_space = space;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
-  if (!grey) {
+  if (space == JCS_RGB) {
     info.comp_info[0].h_samp_factor = hSampling;
     info.comp_info[0].v_samp_factor = vSampling;
   }
   if (progressive) jpeg_simple_progression(&info);
   info.restart_in_rows = restartRows;
   jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+  std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
   while (info.next_scanline < info.image_height) {
     const int y = static_cast<int>(info.next_scanline);
     for (int x = 0; x < width; ++x)
@@ -244,54 +248,95 @@ void PictureFilesTest::aRefusingDeviceFailsTheWrite() {
   QVERIFY(!writePicture(device, static_cast<PictureFormat>(format), picture, kBack));
 }
 
-// Every colour type and depth that is read by rows, opaque and with
-// transparency, on tile edges and across them; and JPEGs of every sampling.
+// Every colour type and depth of PNG, opaque and with transparency, and JPEGs
+// of every sampling, on tile edges and across them, up to the budget, and every
+// picture of the fuzzer's seed corpus, open as Qt's reader opened them. Most are
+// read by rows; 16-bit and interlaced PNGs and CMYK JPEGs are still read by Qt.
 void PictureFilesTest::readsAsQtsReaderDid_data() {
   QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<bool>("byRows");
   const auto wave = [](int x, int y, int c) { return x * 13 + y * 7 + c * 85 + (x ^ y); };
   const struct {
     const char* name;
     int type, depth, paletteSize, transparent;
-  } pngs[] = {{"grey 1-bit", PNG_COLOR_TYPE_GRAY, 1, 0, 0},       {"grey 2-bit", PNG_COLOR_TYPE_GRAY, 2, 0, 0},
-              {"grey 4-bit", PNG_COLOR_TYPE_GRAY, 4, 0, 0},       {"grey 8-bit", PNG_COLOR_TYPE_GRAY, 8, 0, 0},
-              {"grey, a transparent grey", PNG_COLOR_TYPE_GRAY, 8, 0, 1},
-              {"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 0, 0}, {"rgb", PNG_COLOR_TYPE_RGB, 8, 0, 0},
-              {"rgb, a transparent colour", PNG_COLOR_TYPE_RGB, 8, 0, 1}, {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, 0, 0},
-              {"palette 1-bit", PNG_COLOR_TYPE_PALETTE, 1, 2, 0}, {"palette 2-bit", PNG_COLOR_TYPE_PALETTE, 2, 4, 0},
-              {"palette 4-bit", PNG_COLOR_TYPE_PALETTE, 4, 16, 0}, {"palette 8-bit", PNG_COLOR_TYPE_PALETTE, 8, 256, 0},
-              {"palette, partly transparent", PNG_COLOR_TYPE_PALETTE, 8, 200, 17}};
+    bool interlaced;
+  } pngs[] = {{"grey 1-bit", PNG_COLOR_TYPE_GRAY, 1, 0, 0, false},
+              {"grey 2-bit", PNG_COLOR_TYPE_GRAY, 2, 0, 0, false},
+              {"grey 4-bit", PNG_COLOR_TYPE_GRAY, 4, 0, 0, false},
+              {"grey 8-bit", PNG_COLOR_TYPE_GRAY, 8, 0, 0, false},
+              {"grey 16-bit", PNG_COLOR_TYPE_GRAY, 16, 0, 0, false},
+              {"grey, a transparent grey", PNG_COLOR_TYPE_GRAY, 8, 0, 1, false},
+              {"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 0, 0, false},
+              {"rgb", PNG_COLOR_TYPE_RGB, 8, 0, 0, false},
+              {"rgb 16-bit", PNG_COLOR_TYPE_RGB, 16, 0, 0, false},
+              {"rgb interlaced", PNG_COLOR_TYPE_RGB, 8, 0, 0, true},
+              {"rgb, a transparent colour", PNG_COLOR_TYPE_RGB, 8, 0, 1, false},
+              {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, 0, 0, false},
+              {"rgba 16-bit", PNG_COLOR_TYPE_RGB_ALPHA, 16, 0, 0, false},
+              {"rgba interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, 0, 0, true},
+              {"palette 1-bit", PNG_COLOR_TYPE_PALETTE, 1, 2, 0, false},
+              {"palette 2-bit", PNG_COLOR_TYPE_PALETTE, 2, 4, 0, false},
+              {"palette 4-bit", PNG_COLOR_TYPE_PALETTE, 4, 16, 0, false},
+              {"palette 8-bit", PNG_COLOR_TYPE_PALETTE, 8, 256, 0, false},
+              {"palette, partly transparent", PNG_COLOR_TYPE_PALETTE, 8, 200, 17, false}};
   for (const auto& p : pngs)
-    for (const QSize size : {QSize(1, 1), QSize(65, 63), QSize(130, 129)}) {
-      const QByteArray bytes = png(size.width(), size.height(), p.type, p.depth, wave, p.paletteSize, p.transparent);
-      QVERIFY2(readsAsPng(bytes), p.name);
-      QTest::addRow("png %s, %d x %d", p.name, size.width(), size.height()) << bytes;
-    }
+    for (const QSize size : {QSize(1, 1), QSize(65, 63), QSize(130, 129)})
+      QTest::addRow("png %s, %d x %d", p.name, size.width(), size.height())
+          << png(size.width(), size.height(), p.type, p.depth, wave, p.paletteSize, p.transparent, p.interlaced)
+          << (p.depth <= 8 && !p.interlaced);
+  QTest::newRow("png at the budget, 8192 x 8192")
+      << png(8192, 8192, PNG_COLOR_TYPE_PALETTE, 1, [](int x, int y, int) { return (x / 100 + y / 60) % 2; }, 2)
+      << true;
+
   const struct {
     const char* name;
-    bool grey;
+    J_COLOR_SPACE space;
     int h, v;
     bool progressive;
     int restartRows, quality;
-  } jpegs[] = {{"grey", true, 1, 1, false, 0, 90},        {"4:4:4", false, 1, 1, false, 0, 90},
-               {"4:2:2", false, 2, 1, false, 0, 75},      {"4:2:0", false, 2, 2, false, 0, 50},
-               {"4:2:0 progressive", false, 2, 2, true, 0, 90}, {"4:2:0, restart markers", false, 2, 2, false, 1, 95},
-               {"grey progressive", true, 1, 1, true, 2, 30}};
+  } jpegs[] = {{"grey", JCS_GRAYSCALE, 1, 1, false, 0, 90},
+               {"4:4:4", JCS_RGB, 1, 1, false, 0, 90},
+               {"4:2:2", JCS_RGB, 2, 1, false, 0, 75},
+               {"4:2:0", JCS_RGB, 2, 2, false, 0, 50},
+               {"4:2:0 progressive", JCS_RGB, 2, 2, true, 0, 90},
+               {"4:2:0, restart markers", JCS_RGB, 2, 2, false, 1, 95},
+               {"grey progressive", JCS_GRAYSCALE, 1, 1, true, 2, 30},
+               {"cmyk", JCS_CMYK, 1, 1, false, 0, 90}};
   for (const auto& j : jpegs)
-    for (const QSize size : {QSize(1, 1), QSize(17, 9), QSize(130, 129)}) {
-      const QByteArray bytes = jpeg(size.width(), size.height(), j.grey, j.h, j.v, j.progressive, j.restartRows, j.quality);
-      QVERIFY2(readsAsJpeg(bytes), j.name);
-      QTest::addRow("jpeg %s, %d x %d", j.name, size.width(), size.height()) << bytes;
-    }
+    for (const QSize size : {QSize(1, 1), QSize(17, 9), QSize(130, 129)})
+      QTest::addRow("jpeg %s, %d x %d", j.name, size.width(), size.height())
+          << jpeg(size.width(), size.height(), j.space, j.h, j.v, j.progressive, j.restartRows, j.quality)
+          << (j.space != JCS_CMYK);
+
+  QTemporaryDir corpus;
+  QProcess make;
+  make.start(QStringLiteral(MIRVANE_MAKE_CORPUS), {corpus.path()});
+  QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+  QDirIterator files(corpus.path(), QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile file(files.next());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QTest::addRow("seed %s", qPrintable(QDir(corpus.path()).relativeFilePath(file.fileName())))
+        << bytes << (readsAsPng(bytes) || readsAsJpeg(bytes));
+  }
 }
 
 void PictureFilesTest::readsAsQtsReaderDid() {
   QFETCH(QByteArray, bytes);
+  QFETCH(bool, byRows);
+  QCOMPARE(readsAsPng(bytes) || readsAsJpeg(bytes), byRows);
   const QImage expected = byQtReader(bytes);
   QVERIFY(!expected.isNull());
-  const std::optional<TiledImage> read = bytes.startsWith("\x89PNG") ? readPng(bytes, kBack) : readJpeg(bytes, kBack);
+  const std::optional<TiledImage> read = loadPictureData(bytes, toBGR(kBack));
   QVERIFY(read.has_value());
-  const Bitmap flat = read->toBitmap(kBack);
-  QCOMPARE(wrapBitmap(flat), expected);
+  QCOMPARE(QSize(read->width(), read->height()), expected.size());
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(read->width()));
+  for (int y = 0; y < read->height(); ++y) {
+    read->readRow(y, row.data(), kBack);
+    const auto* want = reinterpret_cast<const std::uint32_t*>(expected.constScanLine(y));
+    if (!std::equal(row.begin(), row.end(), want)) QFAIL(qPrintable(QString("row %1 differs").arg(y)));
+  }
 }
 
 QTEST_MAIN(PictureFilesTest)

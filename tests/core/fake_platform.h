@@ -97,6 +97,7 @@ struct FakePlatform : Platform {
     chosenFiles.pop_front();
     return f;
   }
+  // Benchmarks put the real loader here.
   std::optional<TiledImage> LoadPicture(const std::string& path) override {
     loads.push_back(path);
     const std::optional<Bitmap> picture = loader(path);
