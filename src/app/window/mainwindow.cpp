@@ -217,9 +217,8 @@ void MainWindow::showHistory() {
 // Ctrl+Z takes back.
 void MainWindow::drawFromMoment(std::size_t step) {
   if (step >= history_.steps()) return;  // now is the canvas already
-  const Bitmap moment = history_.at(step).canvas.toBitmap(toRGB32(form_.canvas().BackColor()));
   canvas_->showMoment(std::nullopt);
-  form_.openPictureData(moment);
+  form_.openPictureData(history_.at(step).canvas);
   canvas_->showChanges();
   syncTimer();
   historyWindow_->refresh();
