@@ -369,7 +369,7 @@ TEST_F(Journaled, EveryWayToLoseAnUnsavedDrawingNowAsksOrKeepsIt) {
          t.form.mnuFILEOPEN_Click();
        }, false},
       {"a picture pasted over it", [](Journaled& t) {
-         t.platform.onClipboard = {SharedPicture::Kind::Data, "", stripes(20, 20, 0xFF00FF00u)};
+         t.platform.onClipboard = {SharedPicture::Kind::Data, "", tiled(stripes(20, 20, 0xFF00FF00u))};
          t.form.mnuEDITPASTE_Click();
        }, false},
       {"a picture dropped on it", [](Journaled& t) { t.form.Form_Drop({SharedPicture::Kind::File, "/d/b.png", {}}); }, false},
@@ -379,7 +379,7 @@ TEST_F(Journaled, EveryWayToLoseAnUnsavedDrawingNowAsksOrKeepsIt) {
          t.form.mnuFILESAVE_Click();
        }, true},
       {"Paste during the stroke", [](Journaled& t) {
-         t.platform.onClipboard = {SharedPicture::Kind::Data, "", stripes(20, 20, 0xFF00FF00u)};
+         t.platform.onClipboard = {SharedPicture::Kind::Data, "", tiled(stripes(20, 20, 0xFF00FF00u))};
          t.form.mnuEDITPASTE_Click();
        }, true},
       {"a save that failed", [](Journaled& t) {
