@@ -8,7 +8,8 @@
 #include <QtTest>
 
 #include "fake_dialogs.h"
-#include "mainwindow.h"
+#include "platform/qtplatform.h"
+#include "window/mainwindow.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class DocumentationTest : public QObject {
     const QString text = resourceText(page);
     QVERIFY2(!text.isEmpty(), qPrintable("cannot read " + page));
     FakeDialogs dialogs;
-    MainWindow window(dialogs);
+    MainWindow window(QtPlatform::maker(dialogs));
     QStringList missing;
     int commands = 0;
     for (QAction* menu : window.menuBar()->actions()) {

@@ -2,7 +2,7 @@
 // keeps to the clock from tick to tick, and that it sleeps at rest.
 #include <QtTest>
 
-#include "ticktimer.h"
+#include "window/ticktimer.h"
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;

@@ -1,6 +1,6 @@
 // The chase timer: a single-shot timer set to the next boundary of the tick clock
 // after every tick, so that a late tick never delays the ones after it.
-#include "ticktimer.h"
+#include "window/ticktimer.h"
 
 #include "tickclock.h"
 
