@@ -62,7 +62,7 @@ void QtPlatform::setCaption(const std::string& text) {
   window_.update(QRect(0, 0, 1, 1));
 }
 
-void QtPlatform::setTimer(bool enabled, int intervalMs) { window_.setTimer(enabled, intervalMs); }
+void QtPlatform::setTicking(bool ticking, int intervalMs) { window_.setTicking(ticking, intervalMs); }
 
 void QtPlatform::setChecked(MenuItem item, bool checked) { window_.setChecked(item, checked); }
 

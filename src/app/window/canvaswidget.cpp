@@ -104,7 +104,6 @@ void CanvasWidget::forward(MouseHandler handler, int button, const QMouseEvent& 
   const QPointF p = event.position();
   (form_.*handler)(button, 0, static_cast<float>(p.x()), static_cast<float>(p.y()));
   showChanges();
-  emit forwarded();
 }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
@@ -128,5 +127,4 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
   const bool chord = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   if (const int code = typedCode(*event); code && !chord) form_.Form_KeyPress(code);
   showChanges();
-  emit forwarded();
 }

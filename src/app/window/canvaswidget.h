@@ -14,10 +14,6 @@ class CanvasWidget : public QWidget {
   // Repaints what the core changed since the last call, and nothing else.
   void showChanges();
 
- signals:
-  // A pointer or key event has been handed to the core and its changes shown.
-  void forwarded();
-
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

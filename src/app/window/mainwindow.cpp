@@ -22,7 +22,7 @@ Bitmap startPicture() { return toBitmap(rawImage(QStringLiteral(":/start.raw")))
 MainWindow::MainWindow(const PlatformMaker& makePlatform, QWidget* parent)
     : QMainWindow(parent),
       platform_(makePlatform(*this)),
-      timer_(this),
+      tickTimer_([this] { tick(); }, this),
       form_(*platform_, startPicture()),
       canvas_(std::make_unique<CanvasWidget>(form_, this)) {
   // The window's own font, which its menus inherit: set before they exist, it
@@ -40,10 +40,6 @@ MainWindow::MainWindow(const PlatformMaker& makePlatform, QWidget* parent)
   createEditMenu();
   createBrushMenu();
   createHelpMenu();
-  timer_.setObjectName("tmrCALL");
-  timer_.setTimerType(Qt::PreciseTimer);
-  connect(&timer_, &QTimer::timeout, this, &MainWindow::tick);
-  connect(canvas_.get(), &CanvasWidget::forwarded, this, &MainWindow::syncTimer);
   connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::endOfSession);
 
   // The client area below the menu bar is as large as the start picture.
@@ -104,7 +100,6 @@ QAction* MainWindow::addCommand(QMenu* menu, const char* name, const QString& ca
   connect(action, &QAction::triggered, this, [this, handler] {
     (form_.*handler)();
     canvas_->showChanges();
-    syncTimer();
   });
   return action;
 }
@@ -122,7 +117,6 @@ QAction* MainWindow::addCheckItem(QMenu* menu, MenuItem item, const char* name, 
 void MainWindow::openPictureFile(const QString& path) {
   form_.openPicture(path.toStdString());
   canvas_->showChanges();
-  syncTimer();
 }
 
 QSize MainWindow::canvasSize() const { return {form_.canvas().width(), form_.canvas().height()}; }
@@ -141,18 +135,6 @@ void MainWindow::bringToFront() {
 void MainWindow::tick() {
   form_.tmrCALL_Timer();
   canvas_->showChanges();
-}
-
-// A tick does something only while the pen draws and the chase runs, so the
-// timer runs only then; the core keeps its timer's enabled state as it always
-// has. A timer that already runs is left alone, keeping its phase: restarting it
-// at every button release would hold the pen still under quick clicks.
-void MainWindow::syncTimer() {
-  const bool wanted = form_.tmrCALL().Enabled && form_.state().blnDRAW;
-  if (wanted && !timer_.isActive())
-    timer_.start();
-  else if (!wanted && timer_.isActive())
-    timer_.stop();
 }
 
 // Closing by the close box, File > Exit or the end of the desktop session asks the
@@ -193,10 +175,8 @@ void MainWindow::endOfSession(QSessionManager& manager) {
 
 // ---- What the platform asks of the window -------------------------------------------
 
-// setInterval restarts a running timer, so it is called only for a new interval.
-void MainWindow::setTimer(bool, int intervalMs) {
-  if (timer_.interval() != intervalMs) timer_.setInterval(intervalMs);
-  syncTimer();
+void MainWindow::setTicking(bool ticking, int intervalMs) {
+  tickTimer_.set(std::chrono::milliseconds(intervalMs), ticking);
 }
 
 void MainWindow::setChecked(MenuItem item, bool checked) { checkItems_.at(item)->setChecked(checked); }

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
 
 #include "frmMAIN.h"
 #include "platform.h"
+#include "window/ticktimer.h"
 
 class CanvasWidget;
 class QAction;
@@ -39,7 +39,7 @@ class MainWindow : public QMainWindow {
   void bringToFront();
 
   // What the platform asks of the window.
-  void setTimer(bool enabled, int intervalMs);
+  void setTicking(bool ticking, int intervalMs);
   void setChecked(MenuItem item, bool checked);
   SizeF windowSize();
   void moveWindow(float left, float top);
@@ -61,14 +61,10 @@ class MainWindow : public QMainWindow {
   QAction* addCheckItem(QMenu* menu, MenuItem item, const char* name, const QString& caption,
                         void (frmMAIN::*handler)(), const QKeySequence& shortcut = {});
   void tick();
-  // Runs the tick timer only while a stroke is drawn and the chase is not paused,
-  // so that nothing wakes the program at rest. Called after every event handed to
-  // the core that may start or end a stroke or switch the core's timer.
-  void syncTimer();
   void endOfSession(QSessionManager& manager);
 
   std::unique_ptr<Platform> platform_;
-  QTimer timer_;
+  TickTimer tickTimer_;
   std::map<MenuItem, QAction*> checkItems_;
   frmMAIN form_;
   // The widget forwards to form_, so it must go first. QWidget would delete it,
