@@ -19,6 +19,7 @@
 int main(int argc, char* argv[]) {
   useJapaneseLocale();
   QCoreApplication::setApplicationName(QStringLiteral("mirvane"));  // also names the lock's holder
+  QGuiApplication::setDesktopFileName(QStringLiteral(MIRVANE_APP_ID));
 
   // 1. The command line, before anything touches the window system.
   QStringList arguments;
