@@ -365,6 +365,21 @@ class MainWindowTest : public QObject {
                             .arg(screen.height())));
   }
 
+  // The whole frame, title bar and menus included, is on the screen, whether the
+  // designed window fits it or has to shrink.
+  void staysOnTheScreen() {
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    QVERIFY2(area.contains(frame), qPrintable(QString("frame %1,%2 %3x%4 on a screen of %5x%6")
+                                                   .arg(frame.left())
+                                                   .arg(frame.top())
+                                                   .arg(frame.width())
+                                                   .arg(frame.height())
+                                                   .arg(area.width())
+                                                   .arg(area.height())));
+    QVERIFY(window->frameGeometry() != window->geometry());  // the frame is known
+  }
+
   // A tick repaints the box around the pixels it drew, never the whole canvas.
   void aTickRepaintsOnlyWhatItDrew() {
     dialogs->answers = {Dialogs::Answer::Yes};

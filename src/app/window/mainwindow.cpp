@@ -5,7 +5,9 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QSessionManager>
+#include <algorithm>
 
 #include "pictures/bitmaps.h"
 #include "pictures/rawimage.h"
@@ -181,35 +183,40 @@ void MainWindow::setTicking(bool ticking, int intervalMs) {
 
 void MainWindow::setChecked(MenuItem item, bool checked) { checkItems_.at(item)->setChecked(checked); }
 
-// The outer size, frame included as far as the window manager has told it.
-SizeF MainWindow::windowSize() {
+SizeF MainWindow::windowSize() const {
   const QSize s = frameGeometry().size();
-  placedFrame_ = s - size();
   return {static_cast<float>(s.width()), static_cast<float>(s.height())};
 }
 
-// The position is that of the outer frame.
+// Asked before the window is first shown, the position was worked out from the
+// outer size known then, before the window manager framed the window; moveEvent
+// corrects it once the frame is known.
 void MainWindow::moveWindow(float left, float top) {
-  placed_ = {left, top};
-  move(qRound(left), qRound(top));
+  if (!isVisible()) placing_ = Placement{{left, top}, frameGeometry().size() - size()};
+  placeFrame(QPointF(left, top).toPoint());
 }
 
-// Before the window is first shown, the window manager has not framed it yet, so
-// the outer size given out for placing it was that of the client area alone.
-// Once the frame is known, the position asked for is corrected by half of what
-// the frame added, which is where the same request with the true outer size
-// would have put it. Only the position asked for is corrected, once.
+// Once the window manager has framed the window, a position asked for before is
+// corrected by half of what the frame added: the same request with the true outer
+// size would have given that. It is corrected once, and the frame kept on screen.
 void MainWindow::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  if (placedFrame_.width() < 0) return;
+  if (!placing_) return;
   const QSize frame = frameGeometry().size() - size();
-  if (frame == placedFrame_) return;
-  const QSizeF grown = QSizeF(frame - placedFrame_) / 2;
-  placedFrame_ = QSize(-1, -1);
-  QPoint at(qRound(placed_.x() - grown.width()), qRound(placed_.y() - grown.height()));
-  // On X11, Qt 6.4 moves a framed window by asking for its client's position,
-  // which window managers take as the frame's (seen with openbox and twm): the
-  // offset of the client inside the frame is taken off once more.
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) at -= geometry().topLeft() - frameGeometry().topLeft();
-  move(at);
+  if (frame == placing_->frame) return;
+  const QSizeF grown = QSizeF(frame - placing_->frame) / 2;
+  const QPointF topLeft = placing_->topLeft - QPointF(grown.width(), grown.height());
+  placing_.reset();
+  placeFrame(topLeft.toPoint());
+}
+
+// On a small screen, or at a large scale, the designed window may be larger than
+// the screen: its title bar and menus must stay within reach, so it shrinks.
+void MainWindow::placeFrame(QPoint topLeft) {
+  const QRect area = screen()->availableGeometry();
+  const QSize frame = frameGeometry().size() - size();
+  const QSize outer = frameGeometry().size().boundedTo(area.size());
+  if (outer != frameGeometry().size()) resize(outer - frame);
+  move(std::clamp(topLeft.x(), area.left(), area.left() + area.width() - outer.width()),
+       std::clamp(topLeft.y(), area.top(), area.top() + area.height() - outer.height()));
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "frmMAIN.h"
 #include "platform.h"
@@ -41,7 +42,9 @@ class MainWindow : public QMainWindow {
   // What the platform asks of the window.
   void setTicking(bool ticking, int intervalMs);
   void setChecked(MenuItem item, bool checked);
-  SizeF windowSize();
+  // The outer size, frame included as far as the window manager has told it.
+  SizeF windowSize() const;
+  // Places the outer frame's top-left corner, keeping the whole frame on the screen.
   void moveWindow(float left, float top);
 
  protected:
@@ -61,6 +64,9 @@ class MainWindow : public QMainWindow {
   QAction* addCheckItem(QMenu* menu, MenuItem item, const char* name, const QString& caption,
                         void (frmMAIN::*handler)(), const QKeySequence& shortcut = {});
   void tick();
+  // Moves the frame's top-left corner as near to topLeft as keeps the whole frame
+  // on the screen, first shrinking a window larger than the screen.
+  void placeFrame(QPoint topLeft);
   void endOfSession(QSessionManager& manager);
 
   std::unique_ptr<Platform> platform_;
@@ -70,8 +76,11 @@ class MainWindow : public QMainWindow {
   // The widget forwards to form_, so it must go first. QWidget would delete it,
   // as a child, only after form_ is gone; held here, after form_, it goes before.
   std::unique_ptr<CanvasWidget> canvas_;
-  // The last position asked for and the frame that the outer size given out
-  // before it held; see moveEvent.
-  QPointF placed_;
-  QSize placedFrame_{-1, -1};
+  // A position asked for before the window was framed, and the frame it was worked
+  // out with; see moveEvent.
+  struct Placement {
+    QPointF topLeft;
+    QSize frame;
+  };
+  std::optional<Placement> placing_;
 };
