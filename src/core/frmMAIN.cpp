@@ -135,7 +135,7 @@ void frmMAIN::restore(const DrawingState& state) {
   canvas_.adopt(state.canvas, state.clientWidth, state.clientHeight);
   picIMGBUF_ = state.snapshots;
   for (std::size_t i = 0; i < checked_.size(); ++i) setChecked(static_cast<MenuItem>(i), state.checked[i]);
-  platform_.setTimer(tmrCALL_.Enabled, tmrCALL_.Interval);
+  askForTicks();
   WndCaption();
 }
 

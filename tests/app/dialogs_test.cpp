@@ -196,6 +196,26 @@ class DialogsTest : public QObject {
     QVERIFY(!dialogs.chooseColour(&owner, QColor(0, 0, 255), custom).has_value());
     QCOMPARE(custom[5], QColor(Qt::white));
   }
+
+  // Moved to with the arrow keys, a colour of the grid is taken by Enter as it is
+  // by Space and then OK.
+  void enterTakesTheFocusedColour() {
+    std::array<QColor, 16> custom;
+    custom.fill(Qt::white);
+    const auto choose = [&](std::initializer_list<Qt::Key> keys) {
+      whenModal([keys](QWidget* w) {
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        for (const Qt::Key key : keys) QTest::keyClick(QApplication::focusWidget(), key);
+        if (w->isVisible()) qobject_cast<QDialog*>(w)->accept();
+      });
+      return dialogs.chooseColour(&owner, QColor(255, 0, 0), custom);
+    };
+    const auto bySpace = choose({Qt::Key_Right, Qt::Key_Down, Qt::Key_Space});
+    const auto byEnter = choose({Qt::Key_Right, Qt::Key_Down, Qt::Key_Return});
+    QVERIFY(bySpace.has_value());
+    QVERIFY(*bySpace != QColor(255, 0, 0));
+    QCOMPARE(byEnter, bySpace);
+  }
 };
 
 QTEST_MAIN(DialogsTest)

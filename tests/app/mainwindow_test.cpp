@@ -1,6 +1,8 @@
 // The real main window, offscreen: its menus and shortcuts, real mouse and key
 // events, the timer, and the canvas's pixels read back.
+#include <QAccessible>
 #include <QAction>
+#include <QActionGroup>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
@@ -378,6 +380,53 @@ class MainWindowTest : public QObject {
                                                    .arg(area.width())
                                                    .arg(area.height())));
     QVERIFY(window->frameGeometry() != window->geometry());  // the frame is known
+  }
+
+  // F10 opens the first menu, as in the desktop's other programs.
+  void f10OpensTheFirstMenu() {
+    QTest::keyClick(canvas(), Qt::Key_F10);
+    QTRY_COMPARE(QApplication::activePopupWidget(), window->findChild<QMenu*>("mnuFILE"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+  }
+
+  // What a screen reader says: the canvas by its name, and which brush of the
+  // four, one exclusive group, is chosen.
+  void accessibility() {
+    QAccessibleInterface* area = QAccessible::queryAccessibleInterface(canvas());
+    QVERIFY(area);
+    QCOMPARE(area->text(QAccessible::Name), QStringLiteral("描画領域"));
+    QVERIFY(!area->text(QAccessible::Description).isEmpty());
+    QActionGroup* group = window->findChild<QAction*>("mnuLINEa")->actionGroup();
+    QVERIFY(group && group->isExclusive());
+    for (const char* name : {"mnuLINEa", "mnuLINEb", "mnuLINEC", "mnuLINEd"})
+      QCOMPARE(window->findChild<QAction*>(name)->actionGroup(), group);
+    QCOMPARE(group->actions().size(), 4);
+    QCOMPARE(group->checkedAction(), window->findChild<QAction*>("mnuLINEa"));
+    window->findChild<QAction*>("mnuLINEC")->trigger();
+    QCOMPARE(group->checkedAction(), window->findChild<QAction*>("mnuLINEC"));
+    QCOMPARE(state().lngBRUSH, 2);
+  }
+
+  // While a command works the hourglass shows over the window, although the
+  // window, holding its input, is disabled; a message box shown meanwhile has
+  // the arrow.
+  void hourglassWhileACommandHoldsInput() {
+    QtPlatform platform(*window, *dialogs);
+    const auto shape = [] {
+      return QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::BitmapCursor;
+    };
+    platform.setInputEnabled(false);
+    platform.setBusy(true);
+    QVERIFY(!window->isEnabled());
+    QCOMPARE(shape(), Qt::WaitCursor);
+    Qt::CursorShape overTheBox = Qt::BitmapCursor;
+    dialogs->whileWarning = [&](QWidget*) { overTheBox = shape(); };
+    platform.MsgBox("ファイルが開けません", kStyleOkWarning, "Mirvane");
+    QCOMPARE(overTheBox, Qt::ArrowCursor);
+    QCOMPARE(shape(), Qt::WaitCursor);
+    platform.setBusy(false);
+    platform.setInputEnabled(true);
+    QVERIFY(!QGuiApplication::overrideCursor());
   }
 
   // A tick repaints the box around the pixels it drew, never the whole canvas.

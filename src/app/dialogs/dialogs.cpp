@@ -3,7 +3,9 @@
 #include "dialogs/dialogs.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 #include "window/aboutwindow.h"
@@ -71,12 +73,39 @@ std::optional<Dialogs::SaveChoice> QtDialogs::saveFile(QWidget* parent, const QS
   return SaveChoice{dialog.selectedFiles().constFirst(), chosenRow()};
 }
 
+namespace {
+
+// In the colour dialog's grids the arrow keys move the focus from colour to colour
+// and Space chooses the focused one; Enter would take the colour chosen before.
+// Enter chooses the focused colour first, then closes the dialog with it.
+class EnterChoosesFocusedColour : public QObject {
+ public:
+  explicit EnterChoosesFocusedColour(QColorDialog& dialog) : QObject(&dialog) {
+    for (QWidget* grid : dialog.findChildren<QWidget*>())
+      if (grid->inherits("QWellArray")) grid->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* grid, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(grid, &space);
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
 std::optional<QColor> QtDialogs::chooseColour(QWidget* parent, QColor initial, std::array<QColor, 16>& custom) {
   // The dialog's custom colours are global to the process; ours belong to the run's
   // drawing state, so they are copied in before and back out after each use.
   for (int i = 0; i < static_cast<int>(custom.size()); ++i) QColorDialog::setCustomColor(i, custom[static_cast<std::size_t>(i)]);
   QColorDialog dialog(initial, parent);
   dialog.setOption(QColorDialog::DontUseNativeDialog);
+  new EnterChoosesFocusedColour(dialog);
   const bool accepted = dialog.exec() == QDialog::Accepted;
   for (int i = 0; i < static_cast<int>(custom.size()); ++i) custom[static_cast<std::size_t>(i)] = QColorDialog::customColor(i);
   if (!accepted) return std::nullopt;

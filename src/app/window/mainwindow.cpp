@@ -1,6 +1,7 @@
 // The main window: its menus, its timer, the canvas, and what is dropped on it.
 #include "window/mainwindow.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -42,6 +43,12 @@ MainWindow::MainWindow(const PlatformMaker& makePlatform, QWidget* parent)
   createEditMenu();
   createBrushMenu();
   createHelpMenu();
+  // F10 opens the first menu, as it does in the desktop's other programs.
+  auto* menuKey = new QAction(this);
+  menuKey->setShortcut(Qt::Key_F10);
+  menuKey->setShortcutContext(Qt::WindowShortcut);
+  addAction(menuKey);
+  connect(menuKey, &QAction::triggered, this, [this] { menuBar()->setActiveAction(menuBar()->actions().constFirst()); });
   connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::endOfSession);
 
   // The client area below the menu bar is as large as the start picture.
@@ -78,10 +85,14 @@ void MainWindow::createBrushMenu() {
   menu->setObjectName("mnuLINE");
   addCommand(menu, "mnuLINECOL", QStringLiteral("ﾌﾞﾗｼの色(&C)...."), &frmMAIN::mnuLINECOL_Click);
   menu->addSeparator()->setObjectName("mnuLINEsp");
-  addCheckItem(menu, MenuItem::mnuLINEa, "mnuLINEa", QStringLiteral("1ﾄﾞｯﾄ"), &frmMAIN::mnuLINEa_Click);
-  addCheckItem(menu, MenuItem::mnuLINEb, "mnuLINEb", QStringLiteral("横広"), &frmMAIN::mnuLINEb_Click);
-  addCheckItem(menu, MenuItem::mnuLINEC, "mnuLINEC", QStringLiteral("縦広"), &frmMAIN::mnuLINEc_Click);
-  addCheckItem(menu, MenuItem::mnuLINEd, "mnuLINEd", QStringLiteral("混合"), &frmMAIN::mnuLINEd_Click);
+  // One brush of the four is chosen: an exclusive group, which is also how a
+  // screen reader tells which.
+  auto* brushes = new QActionGroup(menu);
+  brushes->setExclusive(true);
+  brushes->addAction(addCheckItem(menu, MenuItem::mnuLINEa, "mnuLINEa", QStringLiteral("1ﾄﾞｯﾄ"), &frmMAIN::mnuLINEa_Click));
+  brushes->addAction(addCheckItem(menu, MenuItem::mnuLINEb, "mnuLINEb", QStringLiteral("横広"), &frmMAIN::mnuLINEb_Click));
+  brushes->addAction(addCheckItem(menu, MenuItem::mnuLINEC, "mnuLINEC", QStringLiteral("縦広"), &frmMAIN::mnuLINEc_Click));
+  brushes->addAction(addCheckItem(menu, MenuItem::mnuLINEd, "mnuLINEd", QStringLiteral("混合"), &frmMAIN::mnuLINEd_Click));
 }
 
 void MainWindow::createHelpMenu() {
