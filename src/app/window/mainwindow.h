@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "frmMAIN.h"
+#include "history.h"
 #include "platform.h"
 #include "window/ticktimer.h"
 
@@ -30,11 +31,15 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   frmMAIN& form() { return form_; }
+  History& history() { return history_; }
   CanvasWidget* canvasWidget() const { return canvas_.get(); }
   // The persistent canvas's size, beside which a picture must fit the budget.
   QSize canvasSize() const;
   // Opens a picture file as the canvas, as File > Open does once a file is chosen.
   void openPictureFile(const QString& path);
+  // A recording that is being opened: once the open has made its last picture
+  // the canvas, the history becomes the recording's and goes on from there.
+  void offerRecording(std::unique_ptr<History> recording) { offered_ = std::move(recording); }
   // A later start asks for the window: it comes back from the task bar and to the
   // front, and with it any dialog the user still has to answer.
   void bringToFront();
@@ -68,11 +73,20 @@ class MainWindow : public QMainWindow {
   // Moves the frame's top-left corner as near to topLeft as keeps the whole frame
   // on the screen, first shrinking a window larger than the screen.
   void placeFrame(QPoint topLeft);
+  // After every command that may have opened a picture.
+  void takeOfferedRecording();
+  // ﾌｧｲﾙ > 記録を保存: the history as a recording.
+  void saveRecording();
   void endOfSession(QSessionManager& manager);
 
   std::unique_ptr<Platform> platform_;
   TickTimer tickTimer_;
   std::map<MenuItem, QAction*> checkItems_;
+  // The drawing's making since the start, or since a recording was opened; the
+  // window's journal is written into it, so it goes after the window.
+  History history_;
+  std::unique_ptr<History> offered_;
+  QString recordingFolder_;  // where the last recording was saved
   frmMAIN form_;
   // The widget forwards to form_, so it must go first. QWidget would delete it,
   // as a child, only after form_ is gone; held here, after form_, it goes before.
