@@ -52,6 +52,16 @@ class MainWindowTest : public QObject {
   QTimer* tickTimer() const { return window->findChild<QTimer*>("tmrCALL"); }
   const modMIR& state() const { return window->form().state(); }
 
+  static QString placement(const QRect& frame, const QRect& screen) {
+    return QString("frame %1,%2 %3x%4 on a screen of %5x%6")
+        .arg(frame.left())
+        .arg(frame.top())
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(screen.width())
+        .arg(screen.height());
+  }
+
   // Every character of a caption has a glyph in the font it is shown in,
   // half-width katakana included.
   static void assertDrawable(const QFontMetrics& metrics, const QString& caption) {
@@ -367,13 +377,7 @@ class MainWindowTest : public QObject {
       QSKIP("the window is larger than this screen, which may keep it on the screen");
     QVERIFY2(std::abs(2 * frame.left() + frame.width() - 2 * screen.left() - screen.width()) <= 1 &&
                  std::abs(2 * frame.top() + frame.height() - 2 * screen.top() - screen.height()) <= 1,
-             qPrintable(QString("frame %1,%2 %3x%4 on a screen of %5x%6")
-                            .arg(frame.left())
-                            .arg(frame.top())
-                            .arg(frame.width())
-                            .arg(frame.height())
-                            .arg(screen.width())
-                            .arg(screen.height())));
+             qPrintable(placement(frame, screen)));
   }
 
   // The whole frame, title bar and menus included, is on the screen, whether the
@@ -381,13 +385,7 @@ class MainWindowTest : public QObject {
   void staysOnTheScreen() {
     const QRect area = window->screen()->availableGeometry();
     const QRect frame = window->frameGeometry();
-    QVERIFY2(area.contains(frame), qPrintable(QString("frame %1,%2 %3x%4 on a screen of %5x%6")
-                                                   .arg(frame.left())
-                                                   .arg(frame.top())
-                                                   .arg(frame.width())
-                                                   .arg(frame.height())
-                                                   .arg(area.width())
-                                                   .arg(area.height())));
+    QVERIFY2(area.contains(frame), qPrintable(placement(frame, area)));
     QVERIFY(window->frameGeometry() != window->geometry());  // the frame is known
   }
 
