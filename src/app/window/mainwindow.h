@@ -15,6 +15,7 @@
 #include "window/ticktimer.h"
 
 class CanvasWidget;
+class HistoryWindow;
 class QAction;
 class QMenu;
 class QSessionManager;
@@ -77,6 +78,9 @@ class MainWindow : public QMainWindow {
   void takeOfferedRecording();
   // ﾌｧｲﾙ > 記録を保存: the history as a recording.
   void saveRecording();
+  // 編集 > 履歴: the history window, beside this one.
+  void showHistory();
+  void drawFromMoment(std::size_t step);
   void endOfSession(QSessionManager& manager);
 
   std::unique_ptr<Platform> platform_;
@@ -91,6 +95,7 @@ class MainWindow : public QMainWindow {
   // The widget forwards to form_, so it must go first. QWidget would delete it,
   // as a child, only after form_ is gone; held here, after form_, it goes before.
   std::unique_ptr<CanvasWidget> canvas_;
+  HistoryWindow* historyWindow_ = nullptr;  // a child, made when first asked for
   // A position asked for before the window was framed, and the frame it was worked
   // out with; see moveEvent.
   struct Placement {
