@@ -187,9 +187,11 @@ EMSCRIPTEN_KEEPALIVE void mirvane_close() {
 // Whether leaving the page would lose a change: the browser then asks.
 EMSCRIPTEN_KEEPALIVE int mirvane_modified() { return form->state().blnMODIFIED; }
 
+// The log starts from the canvas's present size; the page must be fresh.
 EMSCRIPTEN_KEEPALIVE void mirvane_startLog() {
   logging = true;
   eventLog.clear();
+  log("resize %d %d\n", form->canvas().ScaleWidth(), form->canvas().ScaleHeight());
 }
 EMSCRIPTEN_KEEPALIVE const char* mirvane_log() { return eventLog.c_str(); }
 

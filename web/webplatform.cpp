@@ -42,7 +42,7 @@ EM_ASYNC_JS(void, js_warn, (const char* prompt, const char* title), {
 });
 EM_ASYNC_JS(char*, js_chooseFile, (const char* accept), {
   const name = await Mirvane.chooseFile(UTF8ToString(accept));
-  return name === null ? 0 : stringToNewUTF8(name);
+  return name === null ? 0 : allocateUTF8(name);
 });
 // Decodes a picture (the chosen file, or one pasted or dropped) and keeps it for
 // js_fillPixels; gives its width and stores its height, or gives -1 when it is
@@ -55,7 +55,7 @@ EM_ASYNC_JS(int, js_decode, (const char* source, double maxBytes, int* height), 
 });
 EM_ASYNC_JS(char*, js_chooseSaveName, (const char* name, const char* rows, int row), {
   const chosen = await Mirvane.chooseSaveName(UTF8ToString(name), UTF8ToString(rows).split("\n"), row);
-  return chosen === null ? 0 : stringToNewUTF8(chosen.row + "\n" + chosen.name);
+  return chosen === null ? 0 : allocateUTF8(chosen.row + "\n" + chosen.name);
 });
 EM_ASYNC_JS(int, js_download, (const char* name, const char* type, const void* data, int length, int width,
                                int height), {

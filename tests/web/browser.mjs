@@ -117,6 +117,7 @@ export class Browser {
     const page = new Page(this, sessionId, targetId);
     await page.send("Page.enable");
     await page.send("Runtime.enable");
+    await page.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
     page.on("Runtime.exceptionThrown", (e) => page.errors.push(e.exceptionDetails));
     if (url) await page.open(url);
     return page;
@@ -148,18 +149,19 @@ export class Page {
     return this.browser.on(method, listener, this.sessionId);
   }
 
-  // Opens the page and waits until the program in it has started.
+  // Opens the page and waits until the program in the new document has started.
   async open(url) {
     await this.send("Page.navigate", { url });
     await this.ready();
   }
   async reload() {
+    await this.evaluate("window.leaving = true");
     await this.send("Page.reload");
     await this.ready();
   }
   ready() {
-    return until(() => this.evaluate("document.readyState === 'complete' && 'ready' in document.body.dataset"),
-                 "the page to start");
+    return until(() => this.evaluate("!window.leaving && document.body !== null && 'ready' in document.body.dataset")
+                           .catch(() => false), "the page to start");
   }
 
   // The value of an expression in the page; promises are awaited.
@@ -186,8 +188,10 @@ export class Page {
     const held = buttons ?? (type === "mouseReleased" ? 0 : { none: 0, left: 1, right: 2, middle: 4 }[button]);
     return this.send("Input.dispatchMouseEvent", { type, x, y, button, buttons: held, clickCount: 1, pointerType });
   }
+  // Fingers as [x, y, id]: touchStart and touchMove list every finger down,
+  // touchEnd the ones that lift.
   touch(type, points) {
-    return this.send("Input.dispatchTouchEvent", { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
+    return this.send("Input.dispatchTouchEvent", { type, touchPoints: points.map(([x, y, id]) => ({ x, y, id })) });
   }
   async key(key, code, keyCode, modifiers = 0, text = undefined) {
     await this.send("Input.dispatchKeyEvent", { type: text ? "keyDown" : "rawKeyDown", key, code,

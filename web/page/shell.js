@@ -2,6 +2,11 @@
 // what the core's Platform asks of the page (webplatform.cpp). It decides nothing.
 "use strict";
 
+// The runtime (mirvane.js, loaded next) reads this and defines globals of its own
+// (run among them), so everything else here stays inside the block below.
+var Module = {};
+
+{
 const $ = (id) => document.getElementById(id);
 const canvas = $("canvas");
 const context = canvas.getContext("2d", { alpha: false });
@@ -478,11 +483,10 @@ const Mirvane = (window.Mirvane = {
   },
 });
 
-var Module = {
-  canvas,
-  onRuntimeInitialized: () => start(),
-};
+Module.canvas = canvas;
+Module.onRuntimeInitialized = () => start();
 
 if ("serviceWorker" in navigator && location.protocol !== "file:") {
   navigator.serviceWorker.register("sw.js").catch((error) => console.warn("offline:", error.message));
+}
 }
