@@ -18,7 +18,7 @@
 
 #include "fake_platform.h"
 #include "frmMAIN.h"
-#include "pictureloader.h"
+#include "pictures/pictureloader.h"
 
 namespace {
 

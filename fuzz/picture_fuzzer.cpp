@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pictureloader.h"
+#include "pictures/pictureloader.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // The application object lets Qt find its image format plugins (GIF, JPEG).

@@ -12,7 +12,9 @@
 //   move|rest  pen-x pen-y heading-x heading-y
 // each value as the eight hex digits of its single-precision bits. A malformed
 // line is reported on standard error with its number, and the program exits with
-// status 2 without running it or anything after it.
+// status 2 without running it or anything after it. The program takes no
+// arguments but --help (-h), which prints the usage; any other is refused with
+// status 2.
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -30,6 +32,22 @@
 #include "modMIR.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "Usage: mirvane-chase [--help]\n"
+    "Runs the pen's chase without a window: reads commands from standard input,\n"
+    "one a line, and prints every step.\n"
+    "\n"
+    "  drag D          the drag, a whole number 1 to 10 (default 6)\n"
+    "  pen X Y         the pen position (default 0 0)\n"
+    "  heading VX VY   the heading (default 0 0)\n"
+    "  target X Y      the target (default 0 0)\n"
+    "  step N          N chase steps towards the target, N >= 0\n"
+    "\n"
+    "Blank lines and lines starting with '#' are skipped. Each step prints\n"
+    "  move|rest  pen-x pen-y heading-x heading-y\n"
+    "each value as the eight hex digits of its single-precision bits.\n"
+    "A line that cannot be read ends the program with status 2.\n";
 
 std::optional<double> parseNumber(const std::string& word) {
   const char* begin = word.c_str();
@@ -66,7 +84,17 @@ bool readPair(const std::vector<std::string>& words, float& a, float& b) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+  const auto isHelp = [](const std::string& a) { return a == "--help" || a == "-h"; };
+  if (argc == 2 && isHelp(argv[1])) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc > 1) {
+    const char* unexpected = isHelp(argv[1]) ? argv[2] : argv[1];
+    std::fprintf(stderr, "mirvane-chase: unexpected argument \"%s\"\n%s", unexpected, kUsage);
+    return 2;
+  }
   modMIR m;
   m.sngDRAG = 6;
   Canvas nowhere;  // 0 x 0: the chase's stamps land nowhere

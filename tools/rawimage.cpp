@@ -1,7 +1,7 @@
 // rawimage IN OUT: writes the picture in IN as raw pixels, a build step for the
 // artwork that the program shows at start. Raw pixels need no decoder: the
 // program wraps them where they lie in its resources, without loading any image
-// plugin or inflating anything (see src/app/rawimage.h for the layout).
+// plugin or inflating anything (see src/app/pictures/rawimage.h for the layout).
 #include <QFile>
 #include <QImage>
 #include <cstdio>

@@ -178,29 +178,10 @@ void Canvas::clear() {
 bool Canvas::setPicture(const Bitmap& picture) {
   if (!fits(picture.width, picture.height)) return false;
   try {
-    std::optional<TiledImage> out = blankGrid(picture.width, picture.height);
-    if (!out) return false;
-    // Only the tiles the picture covers are made; its edge tiles get the back
-    // colour past it.
-    for (int row = 0; row * kTile < picture.height; ++row) {
-      for (int column = 0; column * kTile < picture.width; ++column) {
-        auto t = std::make_shared<Tile>();
-        t->fill(back_);
-        const int x0 = column * kTile, y0 = row * kTile;
-        const int w = std::min(kTile, picture.width - x0), h = std::min(kTile, picture.height - y0);
-        for (int y = 0; y < h; ++y) {
-          const auto in = picture.pixels.begin() + static_cast<std::ptrdiff_t>(y0 + y) * picture.width + x0;
-          std::copy(in, in + w, t->begin() + y * kTile);
-        }
-        out->tiles_[out->index(column, row)] = std::move(t);
-      }
-    }
-    image_ = std::move(*out);
+    return setPicture(toTiles(picture, back_));
   } catch (const std::bad_alloc&) {
     return false;
   }
-  dirtyAll();
-  return true;
 }
 
 bool Canvas::setPicture(const TiledImage& picture) {

@@ -38,3 +38,62 @@ Bitmap TiledImage::toBitmap(std::uint32_t back) const {
   }
   return b;
 }
+
+void TiledImage::readRow(int y, std::uint32_t* out, std::uint32_t back) const {
+  const int row = y / kTileSize;
+  for (int column = 0; column < columns_; ++column) {
+    const int x0 = column * kTileSize, w = std::min(kTileSize, width_ - x0);
+    if (const Tile* t = tile(column, row)) {
+      const auto in = t->begin() + y % kTileSize * kTileSize;
+      std::copy(in, in + w, out + x0);
+    } else {
+      std::fill(out + x0, out + x0 + w, back);
+    }
+  }
+}
+
+TileWriter::TileWriter(int width, int height, std::uint32_t back) : back_(back) {
+  image_.width_ = std::max(width, 0);
+  image_.height_ = std::max(height, 0);
+  image_.columns_ = (image_.width_ + TiledImage::kTileSize - 1) / TiledImage::kTileSize;
+  image_.rows_ = (image_.height_ + TiledImage::kTileSize - 1) / TiledImage::kTileSize;
+  image_.tiles_.resize(static_cast<std::size_t>(image_.columns_) * static_cast<std::size_t>(image_.rows_));
+}
+
+// A band's tiles are made when its first row arrives, uninitialised: every pixel
+// gets a row's pixel or the back colour before the picture is handed out.
+void TileWriter::writeRow(const std::uint32_t* pixels) {
+  constexpr int kTile = TiledImage::kTileSize;
+  if (nextRow_ >= image_.height_) return;
+  const int row = nextRow_ / kTile, y = nextRow_ % kTile;
+  for (int column = 0; column < image_.columns_; ++column) {
+    std::shared_ptr<TiledImage::Tile>& t = image_.tiles_[image_.index(column, row)];
+    if (y == 0) t = std::make_shared_for_overwrite<TiledImage::Tile>();
+    const int x0 = column * kTile, w = std::min(kTile, image_.width_ - x0);
+    const auto out = t->begin() + y * kTile;
+    std::copy(pixels + x0, pixels + x0 + w, out);
+    std::fill(out + w, out + kTile, back_);
+  }
+  ++nextRow_;
+}
+
+TiledImage TileWriter::finish() && {
+  constexpr int kTile = TiledImage::kTileSize;
+  // The rest of the band begun last; later bands have no tiles, which reads as
+  // the back colour.
+  if (const int y = nextRow_ % kTile; y != 0) {
+    const int row = nextRow_ / kTile;
+    for (int column = 0; column < image_.columns_; ++column)
+      std::fill(image_.tiles_[image_.index(column, row)]->begin() + y * kTile,
+                image_.tiles_[image_.index(column, row)]->end(), back_);
+  }
+  nextRow_ = image_.height_;
+  return std::move(image_);
+}
+
+TiledImage toTiles(const Bitmap& picture, std::uint32_t back) {
+  TileWriter writer(picture.width, picture.height, back);
+  for (int y = 0; y < picture.height; ++y)
+    writer.writeRow(picture.pixels.data() + static_cast<std::ptrdiff_t>(y) * picture.width);
+  return std::move(writer).finish();
+}

@@ -44,9 +44,13 @@ class TiledImage {
   void shareFrom(const TiledImage& other);
   // The whole picture in flat form.
   Bitmap toBitmap(std::uint32_t back) const;
+  // Row y, width() pixels, into out: how encoders read the picture without a
+  // flat copy of it.
+  void readRow(int y, std::uint32_t* out, std::uint32_t back) const;
 
  private:
   friend class Canvas;
+  friend class TileWriter;
 
   std::size_t index(int column, int row) const {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column);
@@ -56,3 +60,25 @@ class TiledImage {
   int columns_ = 0, rows_ = 0;
   std::vector<std::shared_ptr<Tile>> tiles_;  // columns_ * rows_, row after row
 };
+
+// Makes a TiledImage from its rows, top to bottom, so that a decoder writes each
+// row straight into the tiles it falls in and no flat copy of the picture is ever
+// held. Pixels of the edge tiles past the picture, and rows never written, hold
+// the back colour. Whatever cannot be allocated throws std::bad_alloc.
+class TileWriter {
+ public:
+  TileWriter(int width, int height, std::uint32_t back);
+  int width() const { return image_.width_; }
+  // The next row, width() pixels; rows past the picture's height are ignored.
+  void writeRow(const std::uint32_t* pixels);
+  // The picture, with the back colour wherever no row was written.
+  TiledImage finish() &&;
+
+ private:
+  TiledImage image_;
+  std::uint32_t back_;
+  int nextRow_ = 0;
+};
+
+// A flat picture in tiles; throws std::bad_alloc.
+TiledImage toTiles(const Bitmap& picture, std::uint32_t back);

@@ -12,10 +12,10 @@
 #include <QtTest>
 #include <vector>
 
-#include "aboutwindow.h"
-#include "dialogs.h"
-#include "fonts.h"
-#include "links.h"
+#include "dialogs/dialogs.h"
+#include "window/aboutwindow.h"
+#include "window/fonts.h"
+#include "window/links.h"
 
 Q_DECLARE_METATYPE(Link)
 

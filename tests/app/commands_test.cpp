@@ -14,9 +14,10 @@
 #include <QtTest>
 
 #include "fake_dialogs.h"
-#include "links.h"
-#include "mainwindow.h"
 #include "picture_files.h"
+#include "platform/qtplatform.h"
+#include "window/links.h"
+#include "window/mainwindow.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ class CommandsTest : public QObject {
   void init() {
     QVERIFY(dir.isValid());
     dialogs = new FakeDialogs;
-    window = new MainWindow(*dialogs);
+    window = new MainWindow(QtPlatform::maker(*dialogs));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
   }

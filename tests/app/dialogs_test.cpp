@@ -11,7 +11,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "dialogs.h"
+#include "dialogs/dialogs.h"
 
 namespace {
 

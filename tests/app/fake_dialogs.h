@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <deque>
 
-#include "dialogs.h"
+#include "dialogs/dialogs.h"
 
 struct FakeDialogs : Dialogs {
   std::deque<Answer> answers;  // for ask(); No when empty

@@ -8,8 +8,8 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include "dialogs.h"
-#include "language.h"
+#include "dialogs/dialogs.h"
+#include "startup/language.h"
 
 class LocaleTest : public QObject {
   Q_OBJECT

@@ -6,11 +6,12 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "bitmaps.h"
-#include "canvaswidget.h"
 #include "fake_dialogs.h"
 #include "fake_platform.h"
-#include "mainwindow.h"
+#include "pictures/bitmaps.h"
+#include "platform/qtplatform.h"
+#include "window/canvaswidget.h"
+#include "window/mainwindow.h"
 
 // Records the region of every paint event of a widget, and what the canvas had
 // changed by then.
@@ -59,7 +60,7 @@ class MainWindowTest : public QObject {
  private slots:
   void init() {
     dialogs = new FakeDialogs;
-    window = new MainWindow(*dialogs);
+    window = new MainWindow(QtPlatform::maker(*dialogs));
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <memory>
 
-#include "bitmaps.h"
 #include "picture_files.h"
-#include "pictureloader.h"
+#include "pictures/bitmaps.h"
+#include "pictures/pictureloader.h"
 
 namespace {
 

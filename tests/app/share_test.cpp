@@ -15,10 +15,11 @@
 #include <csignal>
 #include <functional>
 
-#include "bitmaps.h"
 #include "fake_dialogs.h"
-#include "mainwindow.h"
 #include "picture_files.h"
+#include "pictures/bitmaps.h"
+#include "platform/qtplatform.h"
+#include "window/mainwindow.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ class ShareTest : public QObject {
   void init() {
     QVERIFY(dir.isValid());
     dialogs = new FakeDialogs;
-    window = new MainWindow(*dialogs);
+    window = new MainWindow(QtPlatform::maker(*dialogs));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
   }

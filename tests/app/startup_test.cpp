@@ -12,12 +12,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "deferredopen.h"
 #include "fake_dialogs.h"
-#include "handover.h"
-#include "mainwindow.h"
 #include "picture_files.h"
-#include "singleinstance.h"
+#include "platform/qtplatform.h"
+#include "startup/deferredopen.h"
+#include "startup/handover.h"
+#include "startup/singleinstance.h"
+#include "window/mainwindow.h"
 
 using namespace std::chrono_literals;
 
@@ -279,7 +280,7 @@ class DeferredOpenTest : public QObject {
   void init() {
     QVERIFY(dir.isValid());
     dialogs = new FakeDialogs;
-    window = new MainWindow(*dialogs);
+    window = new MainWindow(QtPlatform::maker(*dialogs));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
   }

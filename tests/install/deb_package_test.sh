@@ -5,7 +5,11 @@ set -u
 build_dir=$(cd "$1" && pwd -P)
 source "$(dirname "$0")/../e2e/harness.sh"
 
-if ! (cd "$build_dir" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1; then
+# A package is signed by whoever builds it; this one names a maintainer as a
+# packager would, on cpack's command line.
+maintainer='Package Test <package-test@example.org>'
+if ! (cd "$build_dir" && cpack -G DEB -B "$work/out" -D "CPACK_DEBIAN_PACKAGE_MAINTAINER=$maintainer") \
+     >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"; echo "FAIL: cpack -G DEB"; exit 1
 fi
 deb=$(ls "$work"/out/mirvane_0.1.2_*.deb 2>/dev/null | head -n1)
@@ -45,10 +49,27 @@ done
 dpkg-deb -c "$deb" | awk '{ print $6 }' >"$work/files"
 for file in ./usr/bin/mirvane ./usr/share/applications/org.mirvane.Mirvane.desktop \
             ./usr/share/metainfo/org.mirvane.Mirvane.metainfo.xml ./usr/share/mirvane/manual.html \
-            ./usr/share/icons/hicolor/256x256/apps/mirvane.png ./usr/share/man/man1/mirvane.1 \
-            ./usr/share/doc/mirvane/LICENSE; do
+            ./usr/share/icons/hicolor/256x256/apps/mirvane.png ./usr/share/man/man1/mirvane.1.gz \
+            ./usr/share/doc/mirvane/copyright ./usr/share/doc/mirvane/changelog.gz \
+            ./usr/share/lintian/overrides/mirvane; do
   grep -qx "$file" "$work/files" && ok "holds $file" || fail "holds $file"
 done
+
+# The changelog is signed by the package's maintainer, for the package's version.
+dpkg-deb -x "$deb" "$work/tree"
+zcat "$work/tree/usr/share/doc/mirvane/changelog.gz" >"$work/changelog"
+head -n1 "$work/changelog" | grep -q "^mirvane ($(field Version)) " && ok "the changelog names the version" ||
+  fail "the changelog names the version: $(head -n1 "$work/changelog")"
+grep -q "^ -- $maintainer  " "$work/changelog" && ok "the changelog is signed by the maintainer" ||
+  fail "the changelog is signed by the maintainer"
+[ "$(field Maintainer)" = "$maintainer" ] && ok "Maintainer: $maintainer" || fail "Maintainer: '$(field Maintainer)'"
+
+# Debian's own checker, pedantic: nothing it calls an error or a warning. Its notes
+# (I:) are listed; those that are as meant carry an override with the reason.
+lintian -EvIL +pedantic --fail-on error,warning "$deb" >"$work/lintian" 2>&1
+status=$?
+sed 's/^/  /' "$work/lintian"
+[ "$status" = 0 ] && ok "lintian: no error, no warning" || fail "lintian: errors or warnings (status $status)"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -20,7 +20,9 @@ if ! cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1; 
 fi
 share="$prefix/share"
 
-check "the licence is installed" grep -q '^MIT License' "$share/doc/mirvane/LICENSE"
+copyright="$share/doc/mirvane/copyright"
+check "the licence is installed" grep -qx 'License: Expat' "$copyright"
+check "the licence keeps its text" grep -qx ' THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR' "$copyright"
 check "the program is installed" test -x "$prefix/bin/mirvane"
 
 desktop="$share/applications/org.mirvane.Mirvane.desktop"
@@ -28,6 +30,10 @@ check "the desktop entry validates" desktop-file-validate "$desktop"
 check "the desktop entry opens pictures" \
   grep -qx 'MimeType=image/bmp;image/gif;image/jpeg;image/png;' "$desktop"
 check "the desktop entry passes a file" grep -qx 'Exec=mirvane %f' "$desktop"
+# Launchers find the program by these words, and match its window to the entry.
+for key in GenericName 'GenericName\[ja\]' Keywords 'Keywords\[ja\]' StartupWMClass; do
+  check "the desktop entry has $key" grep -q "^$key=." "$desktop"
+done
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 check "the desktop entry's icon is installed" test -f "$share/icons/hicolor/48x48/apps/$icon.png"
 
@@ -53,10 +59,15 @@ done
 svg="$share/icons/hicolor/scalable/apps/mirvane.svg"
 check "the scalable icon is an SVG" grep -q '<svg ' "$svg"
 
-man="$share/man/man1/mirvane.1"
-check "the man page is installed" test -s "$man"
+check "the man page is installed compressed" test -s "$share/man/man1/mirvane.1.gz"
+man="$work/mirvane.1"
+zcat "$share/man/man1/mirvane.1.gz" >"$man"
+# PostScript's standard fonts have no Japanese, so the menus' captions are only
+# missing glyphs there (-Wchar); every other warning counts on both devices.
 for device in ps utf8; do
-  groff -man -ww -z -T"$device" "$man" >"$work/groff" 2>&1
+  nochar=()
+  [ "$device" = ps ] && nochar=(-Wchar)
+  groff -k -man -ww "${nochar[@]}" -z -T"$device" "$man" >"$work/groff" 2>&1
   [ ! -s "$work/groff" ] && ok "the man page renders without a warning ($device)" ||
     { fail "the man page renders without a warning ($device)"; cat "$work/groff"; }
 done

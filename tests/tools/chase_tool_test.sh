@@ -35,5 +35,30 @@ for bad in 'jump 1 2' 'pen 1' 'pen 1 2 3' 'pen x 2' 'target 1 2z' 'drag 0' 'drag
   check "malformed: $bad" "step 1\n$bad\nstep 1\n" 'rest 00000000 00000000 00000000 00000000' 2 2
 done
 
+# The command line: --help prints the usage and ends at once, without waiting for
+# standard input, which stays open here; anything else is refused.
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+sleep 60 >"$fifo" &
+writer=$!
+trap 'rm -f "$err" "$fifo"; kill "$writer" 2>/dev/null' EXIT
+for help in --help -h; do
+  out=$(timeout 10 "$tool" "$help" <"$fifo" 2>"$err")
+  status=$?
+  if [ "$status" != 0 ] || ! grep -q '^Usage: mirvane-chase' <<<"$out" || ! grep -q 'step N' <<<"$out" || [ -s "$err" ]; then
+    echo "FAIL $help: status $status, output:"; echo "$out"; cat "$err"
+    failures=$((failures + 1))
+  fi
+done
+for args in '--version' 'extra' '--help extra' '-x'; do
+  # shellcheck disable=SC2086  # the words are the arguments
+  out=$(printf 'step 1\n' | timeout 10 "$tool" $args 2>"$err")
+  status=$?
+  if [ "$status" != 2 ] || [ -n "$out" ] || ! grep -q "unexpected argument \"${args##* }\"" "$err"; then
+    echo "FAIL arguments '$args': status $status, output:"; echo "$out"; cat "$err"
+    failures=$((failures + 1))
+  fi
+done
+
 [ "$failures" -eq 0 ] && echo "mirvane-chase: all cases passed"
 exit "$failures"

@@ -1,5 +1,5 @@
 // The program speaks Japanese whatever the system's language.
-#include "language.h"
+#include "startup/language.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

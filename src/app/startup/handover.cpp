@@ -1,5 +1,5 @@
 // A later start hands over to the running copy through a local socket.
-#include "handover.h"
+#include "startup/handover.h"
 
 #include <QDeadlineTimer>
 #include <QLocalSocket>

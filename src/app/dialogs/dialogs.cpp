@@ -1,12 +1,12 @@
 // The real modal dialogs: message boxes, the open and save dialogs, the colour
 // dialog and the About window, each modal to the main window.
-#include "dialogs.h"
+#include "dialogs/dialogs.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "aboutwindow.h"
+#include "window/aboutwindow.h"
 
 Dialogs::Answer QtDialogs::ask(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);

@@ -1,34 +1,48 @@
 // The main window: the Qt side of the drawing window. It builds the menus, runs the
-// timer, and implements the platform operations that the core's handlers ask for.
+// timer and shows the canvas; the core's requests reach it through a Platform
+// made for it (platform/), which translates them.
 #pragma once
 
 #include <QMainWindow>
 #include <QTimer>
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "frmMAIN.h"
 #include "platform.h"
 
 class CanvasWidget;
-class Dialogs;
 class QAction;
 class QMenu;
 class QSessionManager;
 
-class MainWindow : public QMainWindow, public Platform {
+class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit MainWindow(Dialogs& dialogs, QWidget* parent = nullptr);
+  // Makes the Platform through which the core reaches this window. It is called
+  // once, before the core exists, and must not use the window yet.
+  using PlatformMaker = std::function<std::unique_ptr<Platform>(MainWindow& window)>;
+
+  explicit MainWindow(const PlatformMaker& makePlatform, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   frmMAIN& form() { return form_; }
-  CanvasWidget* canvasWidget() const { return canvas_; }
+  CanvasWidget* canvasWidget() const { return canvas_.get(); }
+  // The persistent canvas's size, beside which a picture must fit the budget.
+  QSize canvasSize() const;
   // Opens a picture file as the canvas, as File > Open does once a file is chosen.
   void openPictureFile(const QString& path);
   // A later start asks for the window: it comes back from the task bar and to the
   // front, and with it any dialog the user still has to answer.
   void bringToFront();
+
+  // What the platform asks of the window.
+  void setTimer(bool enabled, int intervalMs);
+  void setChecked(MenuItem item, bool checked);
+  SizeF windowSize();
+  void moveWindow(float left, float top);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -46,8 +60,6 @@ class MainWindow : public QMainWindow, public Platform {
                       const QKeySequence& shortcut = {});
   QAction* addCheckItem(QMenu* menu, MenuItem item, const char* name, const QString& caption,
                         void (frmMAIN::*handler)(), const QKeySequence& shortcut = {});
-  // The persistent canvas's size, beside which a picture must fit the budget.
-  QSize canvasSize() const;
   void tick();
   // Runs the tick timer only while a stroke is drawn and the chase is not paused,
   // so that nothing wakes the program at rest. Called after every event handed to
@@ -55,37 +67,13 @@ class MainWindow : public QMainWindow, public Platform {
   void syncTimer();
   void endOfSession(QSessionManager& manager);
 
-  // Platform
-  void setCaption(const std::string& text) override;
-  void setTimer(bool enabled, int intervalMs) override;
-  void setChecked(MenuItem item, bool checked) override;
-  void setFont(const std::string& family, int points) override;
-  void setBusy(bool busy) override;
-  void setInputEnabled(bool enabled) override;
-  SizeF windowSize() override;
-  SizeF screenSize() override;
-  void moveWindow(float left, float top) override;
-  std::string appPath() override;
-  std::string picturesPath() override;
-  bool holdsFiles(const std::string& folder, const std::string& patterns) override;
-  bool canRead(const std::string& format) override;
-  void unload() override;
-  int MsgBox(const std::string& prompt, int style, const std::string& title) override;
-  std::optional<std::string> GetOpenFileName(const OpenFileRequest& request) override;
-  std::optional<Bitmap> LoadPicture(const std::string& path) override;
-  std::optional<SaveFileChoice> GetSaveFileName(const SaveFileRequest& request) override;
-  bool SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) override;
-  void setClipboardPicture(Bitmap picture) override;
-  SharedPicture clipboardPicture() override;
-  void ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& customColours) override;
-  void showAbout() override;
-  void openLink(Link link) override;
-
-  Dialogs& dialogs_;
+  std::unique_ptr<Platform> platform_;
   QTimer timer_;
   std::map<MenuItem, QAction*> checkItems_;
   frmMAIN form_;
-  CanvasWidget* canvas_;
+  // The widget forwards to form_, so it must go first. QWidget would delete it,
+  // as a child, only after form_ is gone; held here, after form_, it goes before.
+  std::unique_ptr<CanvasWidget> canvas_;
   // The last position asked for and the frame that the outer size given out
   // before it held; see moveEvent.
   QPointF placed_;

@@ -1,5 +1,5 @@
 // The addresses behind the Help menu and the About window's links.
-#include "links.h"
+#include "window/links.h"
 
 #include <QCoreApplication>
 #include <QDir>

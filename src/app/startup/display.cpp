@@ -1,5 +1,5 @@
 // Whether the program has a window system to show its window on.
-#include "display.h"
+#include "startup/display.h"
 
 #include <QFileInfo>
 #include <QtGlobal>

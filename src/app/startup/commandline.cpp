@@ -1,5 +1,5 @@
 // The program's command line, read before the window system is touched.
-#include "commandline.h"
+#include "startup/commandline.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

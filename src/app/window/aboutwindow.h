@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <functional>
 
-#include "links.h"
 #include "platform.h"
+#include "window/links.h"
 
 // "Mirvane ver.0.1.2b".
 QString aboutTitleText();

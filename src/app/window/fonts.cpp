@@ -1,5 +1,5 @@
 // The font of every window's text.
-#include "fonts.h"
+#include "window/fonts.h"
 
 #include "frmMAIN.h"
 

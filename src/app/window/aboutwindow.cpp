@@ -1,6 +1,6 @@
 // The About window. The layout is kept in twips, the units it was designed in, and
 // converted at 15 twips to the pixel.
-#include "aboutwindow.h"
+#include "window/aboutwindow.h"
 
 #include <QCursor>
 #include <QFontMetrics>
@@ -10,8 +10,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "fonts.h"
-#include "links.h"
+#include "window/fonts.h"
+#include "window/links.h"
 
 namespace {
 

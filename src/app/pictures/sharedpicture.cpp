@@ -1,6 +1,6 @@
 // Pictures handed over by the clipboard or a drop. Files and picture data reach
 // the core through the same loader as File > Open, so they meet the same limits.
-#include "sharedpicture.h"
+#include "pictures/sharedpicture.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <new>
 
-#include "pictureloader.h"
+#include "pictures/pictureloader.h"
 
 namespace {
 

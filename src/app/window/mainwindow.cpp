@@ -1,65 +1,30 @@
-// The main window: menus, timer and the platform operations of the drawing window.
-#include "mainwindow.h"
+// The main window: its menus, its timer, the canvas, and what is dropped on it.
+#include "window/mainwindow.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QSaveFile>
-#include <QScreen>
 #include <QSessionManager>
-#include <QStandardPaths>
 
-#include "bitmaps.h"
-#include "canvaswidget.h"
-#include "dialogs.h"
-#include "fonts.h"
-#include "links.h"
-#include "pictureloader.h"
-#include "rawimage.h"
-#include "sharedpicture.h"
+#include "pictures/bitmaps.h"
+#include "pictures/rawimage.h"
+#include "pictures/sharedpicture.h"
+#include "window/canvaswidget.h"
+#include "window/fonts.h"
 
 namespace {
 
 Bitmap startPicture() { return toBitmap(rawImage(QStringLiteral(":/start.raw"))); }
 
-QColor fromBgr(std::int32_t bgr) { return QColor::fromRgb(toRGB32(bgr)); }
-std::int32_t toBgr(const QColor& c) { return toBGR(c.rgb()); }
-
-// A filter row for the file dialog. Its patterns follow in a trailing "(...)" that
-// the dialog matches in any letter case but does not show. "*.*" means every file,
-// also one without a dot.
-QString filterRow(const FileFilter& f) {
-  const QString pattern = QString::fromStdString(f.pattern).toLower().replace(';', ' ');
-  return QString::fromStdString(f.description) + " (" + (pattern == "*.*" ? "*" : pattern) + ")";
-}
-
-QStringList filterRows(const OpenFileRequest& request) {
-  QStringList rows;
-  for (const FileFilter& f : request.filters) rows << filterRow(f);
-  return rows;
-}
-
-// The start may name the last file itself; the dialog starts in its folder.
-QString startFolder(const OpenFileRequest& request) {
-  const QFileInfo start(QString::fromStdString(request.initialDir));
-  return start.isDir() ? start.absoluteFilePath() : start.absolutePath();
-}
-
 }  // namespace
 
-MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
+MainWindow::MainWindow(const PlatformMaker& makePlatform, QWidget* parent)
     : QMainWindow(parent),
-      dialogs_(dialogs),
+      platform_(makePlatform(*this)),
       timer_(this),
-      form_(*this, startPicture()),
-      canvas_(new CanvasWidget(form_, this)) {
+      form_(*platform_, startPicture()),
+      canvas_(std::make_unique<CanvasWidget>(form_, this)) {
   // The window's own font, which its menus inherit: set before they exist, it
   // sizes the menu bar, and so the client area below it, in the font it will
   // show, whatever fonts the application or its platform theme had set.
@@ -69,7 +34,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
   icon.addPixmap(QPixmap::fromImage(rawImage(QStringLiteral(":/icon-32.raw"))));
   icon.addPixmap(QPixmap::fromImage(rawImage(QStringLiteral(":/icon-16.raw"))));
   QApplication::setWindowIcon(icon);  // every window of the program shows it
-  setCentralWidget(canvas_);
+  setCentralWidget(canvas_.get());
   setAcceptDrops(true);
   createFileMenu();
   createEditMenu();
@@ -78,7 +43,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
   timer_.setObjectName("tmrCALL");
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &MainWindow::tick);
-  connect(canvas_, &CanvasWidget::forwarded, this, &MainWindow::syncTimer);
+  connect(canvas_.get(), &CanvasWidget::forwarded, this, &MainWindow::syncTimer);
   connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::endOfSession);
 
   // The client area below the menu bar is as large as the start picture.
@@ -87,9 +52,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
   canvas_->setFocus();
 }
 
-// The canvas widget forwards to the window's behaviour, a member that is gone
-// before QWidget would delete its children; the widget goes first.
-MainWindow::~MainWindow() { delete canvas_; }
+MainWindow::~MainWindow() = default;
 
 void MainWindow::createFileMenu() {
   QMenu* menu = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
@@ -228,15 +191,7 @@ void MainWindow::endOfSession(QSessionManager& manager) {
   if (cancel != 0) manager.cancel();
 }
 
-// ---- Platform ---------------------------------------------------------------------
-
-void MainWindow::setCaption(const std::string& text) {
-  setWindowTitle(QString::fromStdString(text));
-  // Where the toolkit draws the title bar itself (Qt's own decorations on Wayland),
-  // the new title reaches the screen only with the window's next frame, and while
-  // nothing else repaints there is none. One repainted pixel makes that frame.
-  update(QRect(0, 0, 1, 1));
-}
+// ---- What the platform asks of the window -------------------------------------------
 
 // setInterval restarts a running timer, so it is called only for a new interval.
 void MainWindow::setTimer(bool, int intervalMs) {
@@ -246,30 +201,10 @@ void MainWindow::setTimer(bool, int intervalMs) {
 
 void MainWindow::setChecked(MenuItem item, bool checked) { checkItems_.at(item)->setChecked(checked); }
 
-void MainWindow::setFont(const std::string& family, int points) {
-  QApplication::setFont(uiFont(QString::fromStdString(family), points));
-}
-
-// The hourglass belongs to this window only: a message box shown while it works
-// keeps the ordinary pointer.
-void MainWindow::setBusy(bool busy) {
-  if (busy)
-    setCursor(Qt::WaitCursor);
-  else
-    unsetCursor();
-}
-
-void MainWindow::setInputEnabled(bool enabled) { setEnabled(enabled); }
-
 // The outer size, frame included as far as the window manager has told it.
 SizeF MainWindow::windowSize() {
   const QSize s = frameGeometry().size();
   placedFrame_ = s - size();
-  return {static_cast<float>(s.width()), static_cast<float>(s.height())};
-}
-
-SizeF MainWindow::screenSize() {
-  const QSize s = screen()->geometry().size();
   return {static_cast<float>(s.width()), static_cast<float>(s.height())};
 }
 
@@ -298,87 +233,3 @@ void MainWindow::moveEvent(QMoveEvent* event) {
   if (QGuiApplication::platformName() == QLatin1String("xcb")) at -= geometry().topLeft() - frameGeometry().topLeft();
   move(at);
 }
-
-std::string MainWindow::appPath() { return QCoreApplication::applicationDirPath().toStdString(); }
-
-std::string MainWindow::picturesPath() {
-  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  return (QFileInfo(pictures).isDir() ? pictures : QDir::homePath()).toStdString();
-}
-
-bool MainWindow::holdsFiles(const std::string& folder, const std::string& patterns) {
-  const QStringList names = QString::fromStdString(patterns).split(';');
-  return !QDir(QString::fromStdString(folder)).entryList(names, QDir::Files).isEmpty();  // any letter case
-}
-
-bool MainWindow::canRead(const std::string& format) {
-  return QImageReader::supportedImageFormats().contains(QByteArray::fromStdString(format));
-}
-
-void MainWindow::unload() { close(); }
-
-int MainWindow::MsgBox(const std::string& prompt, int style, const std::string& title) {
-  const QString text = QString::fromStdString(prompt), caption = QString::fromStdString(title);
-  if (style == kStyleYesNoQuestion)
-    return dialogs_.ask(this, caption, text) == Dialogs::Answer::Yes ? kAnswerYes : kAnswerNo;
-  dialogs_.warn(this, caption, text);
-  return kAnswerOk;
-}
-
-std::optional<std::string> MainWindow::GetOpenFileName(const OpenFileRequest& request) {
-  const auto file =
-      dialogs_.openFile(this, startFolder(request), filterRows(request), std::max(request.filterIndex, 1) - 1);
-  if (!file) return std::nullopt;
-  return file->toStdString();
-}
-
-std::optional<Bitmap> MainWindow::LoadPicture(const std::string& path) {
-  return loadPictureFile(QString::fromStdString(path), form_.canvas().BackColor(), canvasSize());
-}
-
-std::optional<SaveFileChoice> MainWindow::GetSaveFileName(const SaveFileRequest& request) {
-  const auto chosen =
-      dialogs_.saveFile(this, startFolder(request), filterRows(request), std::max(request.filterIndex, 1) - 1);
-  if (!chosen) return std::nullopt;
-  return SaveFileChoice{chosen->path.toStdString(), chosen->filter + 1};
-}
-
-// The new file is written beside the old one and takes its place only once it is
-// complete, so a failure half-way leaves the old file as it was.
-bool MainWindow::SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) {
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  QImageWriter writer(&file, format == PictureFormat::Png ? "png" : format == PictureFormat::Bmp ? "bmp" : "jpeg");
-  writer.setQuality(format == PictureFormat::Jpeg ? 90 : -1);
-  if (!writer.write(wrapBitmap(picture))) return false;  // QSaveFile leaves the old file
-  return file.commit();
-}
-
-// The clipboard takes over the copy of the canvas, without copying it once more,
-// and lets it go when something else is copied.
-void MainWindow::setClipboardPicture(Bitmap picture) {
-  auto* kept = new Bitmap(std::move(picture));
-  const QImage image(reinterpret_cast<const uchar*>(kept->pixels.data()), kept->width, kept->height,
-                     static_cast<qsizetype>(kept->width) * 4, QImage::Format_RGB32,
-                     [](void* bitmap) { delete static_cast<Bitmap*>(bitmap); }, kept);
-  QApplication::clipboard()->setImage(image);
-}
-
-SharedPicture MainWindow::clipboardPicture() {
-  const QMimeData* data = QApplication::clipboard()->mimeData();
-  return data ? sharedPicture(*data, form_.canvas().BackColor(), canvasSize()) : SharedPicture{};
-}
-
-void MainWindow::ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& customColours) {
-  std::array<QColor, 16> custom;
-  for (std::size_t i = 0; i < custom.size(); ++i) custom[i] = fromBgr(customColours[i]);
-  const auto chosen = dialogs_.chooseColour(this, fromBgr(cc.rgbResult), custom);
-  for (std::size_t i = 0; i < custom.size(); ++i) customColours[i] = toBgr(custom[i]);
-  if (chosen) cc.rgbResult = toBgr(*chosen);
-}
-
-void MainWindow::showAbout() {
-  dialogs_.about(this, [this](Link link) { openLink(link); });
-}
-
-void MainWindow::openLink(Link link) { QDesktopServices::openUrl(linkAddress(link)); }

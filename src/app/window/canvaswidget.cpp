@@ -1,6 +1,6 @@
 // The drawing surface. Qt delivers pointer moves outside the widget while a button
 // is held (the implicit grab), so a stroke keeps steering when the pointer leaves.
-#include "canvaswidget.h"
+#include "window/canvaswidget.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

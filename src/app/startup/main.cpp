@@ -2,17 +2,19 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "canvaswidget.h"
-#include "commandline.h"
-#include "deferredopen.h"
-#include "dialogs.h"
-#include "display.h"
-#include "firstpaint.h"
-#include "fonts.h"
-#include "handover.h"
-#include "language.h"
-#include "mainwindow.h"
-#include "singleinstance.h"
+#include "dialogs/dialogs.h"
+#include "platform/qtplatform.h"
+#include "startup/commandline.h"
+#include "startup/deferredopen.h"
+#include "startup/display.h"
+#include "startup/handover.h"
+#include "startup/language.h"
+#include "startup/singleinstance.h"
+#include "window/canvaswidget.h"
+#include "window/fonts.h"
+#include "window/mainwindow.h"
+
+#include "firstpaint.h"  // from bench/: a measuring aid, idle unless asked for
 
 int main(int argc, char* argv[]) {
   useJapaneseLocale();
@@ -55,7 +57,7 @@ int main(int argc, char* argv[]) {
   // exists measures and draws the menus once, in their final font, not twice.
   QApplication::setFont(uiFont());
   QtDialogs dialogs;
-  MainWindow window(dialogs);
+  MainWindow window(QtPlatform::maker(dialogs));
   QuitAfterFirstPaint::installIfAsked(window.canvasWidget());
   DeferredOpen deferred(window);
   HandOverServer server;

@@ -1,6 +1,6 @@
 // Opening a picture file for the canvas, safely: nothing hostile or broken in the
 // file reaches the canvas as stale memory, and nothing too big is decoded.
-#include "pictureloader.h"
+#include "pictures/pictureloader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "bitmaps.h"
+#include "pictures/bitmaps.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // One running copy per user.
-#include "singleinstance.h"
+#include "startup/singleinstance.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

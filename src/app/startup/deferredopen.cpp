@@ -1,11 +1,11 @@
 // Opens a picture named from outside the window once the window is free for it.
-#include "deferredopen.h"
+#include "startup/deferredopen.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <utility>
 
-#include "mainwindow.h"
+#include "window/mainwindow.h"
 
 DeferredOpen::DeferredOpen(MainWindow& window) : window_(window) { window.installEventFilter(this); }
 

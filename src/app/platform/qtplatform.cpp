@@ -1,0 +1,175 @@
+// The core's requests carried out with Qt. What concerns the window's own state
+// (its timer, menus and placement) is the window's; the rest is done here.
+#include "platform/qtplatform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include "dialogs/dialogs.h"
+#include "pictures/bitmaps.h"
+#include "pictures/pictureloader.h"
+#include "pictures/sharedpicture.h"
+#include "window/fonts.h"
+#include "window/links.h"
+
+namespace {
+
+QColor fromBgr(std::int32_t bgr) { return QColor::fromRgb(toRGB32(bgr)); }
+std::int32_t toBgr(const QColor& c) { return toBGR(c.rgb()); }
+
+// A filter row for the file dialog. Its patterns follow in a trailing "(...)" that
+// the dialog matches in any letter case but does not show. "*.*" means every file,
+// also one without a dot.
+QString filterRow(const FileFilter& f) {
+  const QString pattern = QString::fromStdString(f.pattern).toLower().replace(';', ' ');
+  return QString::fromStdString(f.description) + " (" + (pattern == "*.*" ? "*" : pattern) + ")";
+}
+
+QStringList filterRows(const OpenFileRequest& request) {
+  QStringList rows;
+  for (const FileFilter& f : request.filters) rows << filterRow(f);
+  return rows;
+}
+
+// The start may name the last file itself; the dialog starts in its folder.
+QString startFolder(const OpenFileRequest& request) {
+  const QFileInfo start(QString::fromStdString(request.initialDir));
+  return start.isDir() ? start.absoluteFilePath() : start.absolutePath();
+}
+
+}  // namespace
+
+QtPlatform::QtPlatform(MainWindow& window, Dialogs& dialogs) : window_(window), dialogs_(dialogs) {}
+
+MainWindow::PlatformMaker QtPlatform::maker(Dialogs& dialogs) {
+  return [&dialogs](MainWindow& window) { return std::make_unique<QtPlatform>(window, dialogs); };
+}
+
+void QtPlatform::setCaption(const std::string& text) {
+  window_.setWindowTitle(QString::fromStdString(text));
+  // Where the toolkit draws the title bar itself (Qt's own decorations on Wayland),
+  // the new title reaches the screen only with the window's next frame, and while
+  // nothing else repaints there is none. One repainted pixel makes that frame.
+  window_.update(QRect(0, 0, 1, 1));
+}
+
+void QtPlatform::setTimer(bool enabled, int intervalMs) { window_.setTimer(enabled, intervalMs); }
+
+void QtPlatform::setChecked(MenuItem item, bool checked) { window_.setChecked(item, checked); }
+
+void QtPlatform::setFont(const std::string& family, int points) {
+  QApplication::setFont(uiFont(QString::fromStdString(family), points));
+}
+
+// The hourglass belongs to this window only: a message box shown while it works
+// keeps the ordinary pointer.
+void QtPlatform::setBusy(bool busy) {
+  if (busy)
+    window_.setCursor(Qt::WaitCursor);
+  else
+    window_.unsetCursor();
+}
+
+void QtPlatform::setInputEnabled(bool enabled) { window_.setEnabled(enabled); }
+
+SizeF QtPlatform::windowSize() { return window_.windowSize(); }
+
+SizeF QtPlatform::screenSize() {
+  const QSize s = window_.screen()->geometry().size();
+  return {static_cast<float>(s.width()), static_cast<float>(s.height())};
+}
+
+void QtPlatform::moveWindow(float left, float top) { window_.moveWindow(left, top); }
+
+std::string QtPlatform::appPath() { return QCoreApplication::applicationDirPath().toStdString(); }
+
+std::string QtPlatform::picturesPath() {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  return (QFileInfo(pictures).isDir() ? pictures : QDir::homePath()).toStdString();
+}
+
+bool QtPlatform::holdsFiles(const std::string& folder, const std::string& patterns) {
+  const QStringList names = QString::fromStdString(patterns).split(';');
+  return !QDir(QString::fromStdString(folder)).entryList(names, QDir::Files).isEmpty();  // any letter case
+}
+
+bool QtPlatform::canRead(const std::string& format) {
+  return QImageReader::supportedImageFormats().contains(QByteArray::fromStdString(format));
+}
+
+void QtPlatform::unload() { window_.close(); }
+
+int QtPlatform::MsgBox(const std::string& prompt, int style, const std::string& title) {
+  const QString text = QString::fromStdString(prompt), caption = QString::fromStdString(title);
+  if (style == kStyleYesNoQuestion)
+    return dialogs_.ask(&window_, caption, text) == Dialogs::Answer::Yes ? kAnswerYes : kAnswerNo;
+  dialogs_.warn(&window_, caption, text);
+  return kAnswerOk;
+}
+
+std::optional<std::string> QtPlatform::GetOpenFileName(const OpenFileRequest& request) {
+  const auto file =
+      dialogs_.openFile(&window_, startFolder(request), filterRows(request), std::max(request.filterIndex, 1) - 1);
+  if (!file) return std::nullopt;
+  return file->toStdString();
+}
+
+std::optional<Bitmap> QtPlatform::LoadPicture(const std::string& path) {
+  return loadPictureFile(QString::fromStdString(path), window_.form().canvas().BackColor(), window_.canvasSize());
+}
+
+std::optional<SaveFileChoice> QtPlatform::GetSaveFileName(const SaveFileRequest& request) {
+  const auto chosen =
+      dialogs_.saveFile(&window_, startFolder(request), filterRows(request), std::max(request.filterIndex, 1) - 1);
+  if (!chosen) return std::nullopt;
+  return SaveFileChoice{chosen->path.toStdString(), chosen->filter + 1};
+}
+
+// The new file is written beside the old one and takes its place only once it is
+// complete, so a failure half-way leaves the old file as it was.
+bool QtPlatform::SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) {
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  QImageWriter writer(&file, format == PictureFormat::Png ? "png" : format == PictureFormat::Bmp ? "bmp" : "jpeg");
+  writer.setQuality(format == PictureFormat::Jpeg ? 90 : -1);
+  if (!writer.write(wrapBitmap(picture))) return false;  // QSaveFile leaves the old file
+  return file.commit();
+}
+
+// The clipboard takes over the copy of the canvas, without copying it once more,
+// and lets it go when something else is copied.
+void QtPlatform::setClipboardPicture(Bitmap picture) {
+  auto* kept = new Bitmap(std::move(picture));
+  const QImage image(reinterpret_cast<const uchar*>(kept->pixels.data()), kept->width, kept->height,
+                     static_cast<qsizetype>(kept->width) * 4, QImage::Format_RGB32,
+                     [](void* bitmap) { delete static_cast<Bitmap*>(bitmap); }, kept);
+  QApplication::clipboard()->setImage(image);
+}
+
+SharedPicture QtPlatform::clipboardPicture() {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  return data ? sharedPicture(*data, window_.form().canvas().BackColor(), window_.canvasSize()) : SharedPicture{};
+}
+
+void QtPlatform::ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& customColours) {
+  std::array<QColor, 16> custom;
+  for (std::size_t i = 0; i < custom.size(); ++i) custom[i] = fromBgr(customColours[i]);
+  const auto chosen = dialogs_.chooseColour(&window_, fromBgr(cc.rgbResult), custom);
+  for (std::size_t i = 0; i < custom.size(); ++i) customColours[i] = toBgr(custom[i]);
+  if (chosen) cc.rgbResult = toBgr(*chosen);
+}
+
+void QtPlatform::showAbout() {
+  dialogs_.about(&window_, [this](Link link) { openLink(link); });
+}
+
+void QtPlatform::openLink(Link link) { QDesktopServices::openUrl(linkAddress(link)); }
