@@ -5,6 +5,7 @@
 #include <emscripten/eventloop.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "frmMAIN.h"
+#include "tickclock.h"
 #include "webplatform.h"
 
 namespace {
@@ -26,7 +28,8 @@ EM_JS(void, js_close, (), { Mirvane.close(); });
 
 WebPlatform platform;
 std::unique_ptr<frmMAIN> form;
-long timer = 0;  // the page's interval, 0 while none runs
+long timer = 0;  // the page's timeout until the next tick, 0 while none is set
+double startedAt = 0;  // milliseconds on the page's clock
 std::vector<std::uint8_t> shown;  // the pixels last handed to the page, R G B A
 
 // What the core was given, one line each, when the page asked for it: a replay
@@ -69,20 +72,33 @@ void show(Rect r) {
 
 void showChanges() { show(form->takeDirty()); }
 
+void tick(void*);
+
+// The timeout to the next boundary of the tick clock, counted from start-up.
+void scheduleTick() {
+  const auto sinceStart = std::chrono::duration<double, std::milli>(emscripten_get_now() - startedAt);
+  const auto wait = untilNextTick(std::chrono::duration_cast<std::chrono::nanoseconds>(sinceStart),
+                                  std::chrono::milliseconds(platform.timerInterval()));
+  timer = emscripten_set_timeout(tick, static_cast<double>(wait.count()), nullptr);
+}
+
+// A tick does something only while the pen draws and the chase runs, so the
+// timer runs only then, as on the desktop, and always on the same clock.
+bool ticking() { return form->tmrCALL().Enabled && form->state().blnDRAW; }
+
 void tick(void*) {
+  timer = 0;
   log("tick\n");
   form->tmrCALL_Timer();
   showChanges();
+  if (ticking()) scheduleTick();
 }
 
-// The desktop's rule: a tick does something only while the pen draws and the
-// chase runs, so the timer runs only then, and one that runs keeps its phase.
 void syncTimer() {
-  const bool wanted = form->tmrCALL().Enabled && form->state().blnDRAW;
-  if (wanted && timer == 0) {
-    timer = emscripten_set_interval(tick, platform.timerInterval(), nullptr);
-  } else if (!wanted && timer != 0) {
-    emscripten_clear_interval(timer);
+  if (ticking() && timer == 0) {
+    scheduleTick();
+  } else if (!ticking() && timer != 0) {
+    emscripten_clear_timeout(timer);
     timer = 0;
   }
 }
@@ -123,6 +139,7 @@ EMSCRIPTEN_KEEPALIVE void mirvane_start(const std::uint8_t* rgba, int width, int
     p = 0xFF000000u | std::uint32_t{rgba[0]} << 16 | std::uint32_t{rgba[1]} << 8 | rgba[2];
     rgba += 4;
   }
+  startedAt = emscripten_get_now();
   form = std::make_unique<frmMAIN>(platform, start);
   platform.attach(form->canvas());
   form->Form_Load();

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "bmpwriter.h"
+
 namespace {
 
 // The largest file a picture we would open can come in (4 bytes a pixel of the
@@ -197,13 +199,22 @@ std::optional<SaveFileChoice> WebPlatform::GetSaveFileName(const SaveFileRequest
 }
 
 // The picture goes out as a download under the chosen name; the browser decides
-// where it lands. PNG and JPEG are encoded by the browser.
+// where it lands. PNG and JPEG are encoded by the browser, BMP by the core's
+// writer, which the desktop shares.
 bool WebPlatform::SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) {
   std::vector<std::uint8_t> data;
-  const char* type = "image/png";
-  if (format == PictureFormat::Jpeg) type = "image/jpeg";
-  if (format == PictureFormat::Bmp) return false;  // no encoder yet
-  toPagePixels(picture, data);
+  const char* type = format == PictureFormat::Jpeg ? "image/jpeg" : "image/png";
+  if (format == PictureFormat::Bmp) {
+    type = "image/bmp";
+    const std::uint32_t back = toRGB32(canvas_->BackColor());
+    const bool written = writeBmp(toTiles(picture, back), back, [&data](const char* bytes, std::size_t count) {
+      data.insert(data.end(), bytes, bytes + count);
+      return true;
+    });
+    if (!written) return false;
+  } else {
+    toPagePixels(picture, data);
+  }
   return js_download(baseName(path).c_str(), type, data.data(), static_cast<int>(data.size()), picture.width,
                      picture.height) != 0;
 }

@@ -43,7 +43,7 @@ sleep 60 >"$fifo" &
 writer=$!
 trap 'rm -f "$err" "$fifo"; kill "$writer" 2>/dev/null' EXIT
 for help in --help -h; do
-  out=$(timeout 10 "$tool" "$help" <"$fifo" 2>"$err")
+  out=$(timeout 10 "${tool[@]}" "$help" <"$fifo" 2>"$err")
   status=$?
   if [ "$status" != 0 ] || ! grep -q '^Usage: mirvane-chase' <<<"$out" || ! grep -q 'step N' <<<"$out" || [ -s "$err" ]; then
     echo "FAIL $help: status $status, output:"; echo "$out"; cat "$err"
@@ -52,7 +52,7 @@ for help in --help -h; do
 done
 for args in '--version' 'extra' '--help extra' '-x'; do
   # shellcheck disable=SC2086  # the words are the arguments
-  out=$(printf 'step 1\n' | timeout 10 "$tool" $args 2>"$err")
+  out=$(printf 'step 1\n' | timeout 10 "${tool[@]}" $args 2>"$err")
   status=$?
   if [ "$status" != 2 ] || [ -n "$out" ] || ! grep -q "unexpected argument \"${args##* }\"" "$err"; then
     echo "FAIL arguments '$args': status $status, output:"; echo "$out"; cat "$err"

@@ -341,7 +341,7 @@ describe("pictures", () => {
     await expectPattern(page, 24, 16);
   });
 
-  test("Save writes PNG and JPEG downloads; the PNG opens again to the same canvas", async () => {
+  test("Save writes PNG, JPEG and BMP downloads; the PNG and the BMP open again to the same canvas", async () => {
     const page = await freshPage();
     const downloads = join(work, "downloads");
     await browser.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads, eventsEnabled: true });
@@ -368,12 +368,25 @@ describe("pictures", () => {
     await until(() => existsSync(jpeg) && readFileSync(jpeg).length > 0 && !existsSync(jpeg + ".crdownload"), "the JPEG");
     assert.deepEqual([...readFileSync(jpeg).subarray(0, 2)], [0xff, 0xd8]);
 
-    await page.evaluate("Mirvane.startLog()");
+    await save("drawing", 2);
+    const bmpFile = join(downloads, "drawing.bmp");
+    await until(() => existsSync(bmpFile) && readFileSync(bmpFile).length > 0 && !existsSync(bmpFile + ".crdownload"),
+                "the BMP");
+    const bmpBytes = readFileSync(bmpFile);
+    assert.equal(bmpBytes.subarray(0, 2).toString(), "BM");
+    assert.deepEqual([bmpBytes.readInt32LE(18), bmpBytes.readInt32LE(22)], [bytes.readUInt32BE(16), bytes.readUInt32BE(20)]);
+
     await menu(page, "mnuEDIT", "mnuEDITCLR");
     await until(() => isOpen(page, "msgbox"), "the question");
     await page.click("#msgbox button[value=yes]");
     await openFile(page, png);
     await until(async () => (await shown(page)).hash === drawn.hash, "the saved PNG to come back");
+    await menu(page, "mnuEDIT", "mnuEDITCLR");
+    await until(() => isOpen(page, "msgbox"), "the question");
+    await page.click("#msgbox button[value=yes]");
+    await until(async () => (await shown(page)).hash !== drawn.hash, "the canvas to clear");
+    await openFile(page, bmpFile);
+    await until(async () => (await shown(page)).hash === drawn.hash, "the saved BMP to come back");
   });
 
   test("Copy puts the canvas on the clipboard as PNG, and Paste opens it", async () => {
