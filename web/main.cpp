@@ -30,6 +30,9 @@ WebPlatform platform;
 std::unique_ptr<frmMAIN> form;
 long timer = 0;  // the page's timeout until the next tick, 0 while none is set
 double startedAt = 0;  // milliseconds on the page's clock
+// A command is under way, perhaps waiting for a dialog with its stack set aside:
+// ticks wait for it to end, as the page's input does.
+bool commandRunning = false;
 std::vector<std::uint8_t> shown;  // the pixels last handed to the page, R G B A
 
 // What the core was given, one line each, when the page asked for it: a replay
@@ -88,6 +91,10 @@ bool ticking() { return form->tmrCALL().Enabled && form->state().blnDRAW; }
 
 void tick(void*) {
   timer = 0;
+  if (commandRunning) {
+    scheduleTick();
+    return;
+  }
   log("tick\n");
   form->tmrCALL_Timer();
   showChanges();
@@ -181,7 +188,9 @@ EMSCRIPTEN_KEEPALIVE void mirvane_key(int keyCode, int typed) {
 EMSCRIPTEN_KEEPALIVE int mirvane_command(const char* name) {
   for (const NamedCommand& c : kCommands) {
     if (std::strcmp(c.name, name) != 0) continue;
+    commandRunning = true;
     (form.get()->*c.command)();
+    commandRunning = false;
     settle();
     return 1;
   }
@@ -190,14 +199,18 @@ EMSCRIPTEN_KEEPALIVE int mirvane_command(const char* name) {
 
 // A picture was dropped on the page; the page keeps it for the platform.
 EMSCRIPTEN_KEEPALIVE void mirvane_drop() {
+  commandRunning = true;
   form->Form_Drop(platform.sharedPicture("drop"));
+  commandRunning = false;
   settle();
 }
 
 // The window is asked to close (File > Exit): a changed canvas is asked about.
 EMSCRIPTEN_KEEPALIVE void mirvane_close() {
   int cancel = 0;
+  commandRunning = true;
   form->Form_QueryUnload(cancel);
+  commandRunning = false;
   if (cancel == 0) js_close();
 }
 
