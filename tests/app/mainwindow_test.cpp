@@ -215,6 +215,14 @@ class MainWindowTest : public QObject {
     QTest::mouseRelease(canvas(), Qt::LeftButton, {}, QPoint(150, 130));
   }
 
+  // The window grows no larger than the canvas can be: its client area stays
+  // within the canvas's budget however large it is asked to be.
+  void theWindowIsNoLargerThanTheCanvasCanBe() {
+    window->resize(32767, 32767);
+    QTRY_VERIFY(canvas()->width() > 4000);
+    QVERIFY(std::int64_t{canvas()->width()} * canvas()->height() <= Canvas::kMaxPixels);
+  }
+
   // A menu shortcut's keystroke goes to its command only: one undo, one toggle.
   void shortcutsActOncePerPress() {
     QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);

@@ -15,6 +15,12 @@
 
 namespace {
 
+// The largest client area, a square of the canvas's budget. A larger window would
+// show only back colour past what the canvas can hold, while its backing store
+// alone took more memory than the canvas may (4 GiB at 32767 pixels square).
+constexpr int kMaxClientSide = 8192;
+static_assert(std::int64_t{kMaxClientSide} * kMaxClientSide == Canvas::kMaxPixels);
+
 Bitmap startPicture() { return toBitmap(rawImage(QStringLiteral(":/start.raw"))); }
 
 }  // namespace
@@ -47,7 +53,9 @@ MainWindow::MainWindow(const PlatformMaker& makePlatform, QWidget* parent)
   connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::endOfSession);
 
   // The client area below the menu bar is as large as the start picture.
-  resize(frmMAIN::kDesignWidth, frmMAIN::kDesignHeight + menuBar()->sizeHint().height());
+  const int menuHeight = menuBar()->sizeHint().height();
+  resize(frmMAIN::kDesignWidth, frmMAIN::kDesignHeight + menuHeight);
+  setMaximumSize(kMaxClientSide, kMaxClientSide + menuHeight);
   form_.Form_Load();
   canvas_->setFocus();
 }
@@ -163,15 +171,26 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (cancel != 0) event->ignore();
 }
 
+// A drop is always a copy, whatever the source proposes: a source that carries out
+// a move would delete the user's file once the picture is open here. A source that
+// offers nothing but a move is refused.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (offersPicture(*event->mimeData())) event->acceptProposedAction();
+  if (!(event->possibleActions() & Qt::CopyAction) || !offersPicture(*event->mimeData())) return;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
 }
 
 // The data is read while the drop lasts; the picture opens after it has ended, so
 // that a failure message does not hold up the program the drag came from.
 void MainWindow::dropEvent(QDropEvent* event) {
   SharedPicture dropped = sharedPicture(*event->mimeData(), form_.canvas().BackColor(), canvasSize());
-  event->acceptProposedAction();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
   QMetaObject::invokeMethod(
       this,
       [this, dropped = std::move(dropped)] {

@@ -1,4 +1,4 @@
-// mirvane-replay START OUT: gives the native core the events the page gave its
+// page-replay START OUT: gives the native core the events the page gave its
 // core (the page's log, on standard input) and writes the canvas as the page
 // shows it: the client area, bytes R, G, B, A row after row. The caption goes to
 // standard output. The start picture is decoded by Qt, as the desktop does.
@@ -28,7 +28,7 @@ Bitmap startPicture(const char* path) {
 
 int main(int argc, char* argv[]) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: mirvane-replay START OUT < LOG\n");
+    std::fprintf(stderr, "usage: page-replay START OUT < LOG\n");
     return 2;
   }
   FakePlatform platform;
@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
       if (event == "move") form.Form_MouseMove(a, 0, X, Y);
       if (event == "up") form.Form_MouseUp(a, 0, X, Y);
     } else {
-      std::fprintf(stderr, "mirvane-replay: line %ld: cannot read \"%s\"\n", number, line.c_str());
+      std::fprintf(stderr, "page-replay: line %ld: cannot read \"%s\"\n", number, line.c_str());
       return 2;
     }
   }
