@@ -22,7 +22,11 @@ namespace {
 constexpr int kMaxClientSide = 8192;
 static_assert(std::int64_t{kMaxClientSide} * kMaxClientSide == Canvas::kMaxPixels);
 
-Bitmap startPicture() { return toBitmap(rawImage(QStringLiteral(":/start.raw"))); }
+// Straight from the program's resources into tiles, which the canvas and the
+// first snapshot then share: the start picture is held once.
+TiledImage startPicture() {
+  return opaqueTiles(rawImage(QStringLiteral(":/start.raw")), toRGB32(Canvas::kWhite));
+}
 
 }  // namespace
 
