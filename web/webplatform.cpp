@@ -80,16 +80,22 @@ std::string takeString(char* text) {
   return s;
 }
 
-// The page's pixels are bytes R, G, B, A; the core's are 0xFFRRGGBB words.
-void toPagePixels(const Bitmap& picture, std::vector<std::uint8_t>& rgba) {
-  rgba.resize(picture.pixels.size() * 4);
+// The page's pixels are bytes R, G, B, A; the core's are 0xFFRRGGBB words, read
+// here row by row from the tiles.
+std::vector<std::uint8_t> pagePixels(const TiledImage& picture, std::uint32_t back) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(picture.width()) * picture.height() * 4);
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(picture.width()));
   std::uint8_t* out = rgba.data();
-  for (std::uint32_t p : picture.pixels) {
-    *out++ = static_cast<std::uint8_t>(p >> 16);
-    *out++ = static_cast<std::uint8_t>(p >> 8);
-    *out++ = static_cast<std::uint8_t>(p);
-    *out++ = 0xFF;
+  for (int y = 0; y < picture.height(); ++y) {
+    picture.readRow(y, row.data(), back);
+    for (std::uint32_t p : row) {
+      *out++ = static_cast<std::uint8_t>(p >> 16);
+      *out++ = static_cast<std::uint8_t>(p >> 8);
+      *out++ = static_cast<std::uint8_t>(p);
+      *out++ = 0xFF;
+    }
   }
+  return rgba;
 }
 
 std::string baseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
@@ -99,7 +105,7 @@ constexpr int kNoPicture = -2;
 // The browser decodes; the picture then meets the budget of the canvas, as the
 // desktop's loader has it meet, before its pixels are copied in. found tells
 // whether there was a picture at all, decodable or not.
-std::optional<Bitmap> decoded(const char* source, const Canvas& canvas, bool& found) {
+std::optional<TiledImage> decoded(const char* source, const Canvas& canvas, bool& found) {
   int height = 0;
   const int width = js_decode(source, kMaxFileBytes, &height);
   found = width != kNoPicture;
@@ -109,7 +115,7 @@ std::optional<Bitmap> decoded(const char* source, const Canvas& canvas, bool& fo
   js_fillPixels(picture.pixels.data(), width, height, toRGB32(canvas.BackColor()));
   for (std::uint32_t& p : picture.pixels)  // bytes R, G, B, A to 0xFFRRGGBB
     p = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
-  return picture;
+  return toTiles(picture, toRGB32(canvas.BackColor()));
 }
 
 }  // namespace
@@ -171,7 +177,7 @@ std::optional<std::string> WebPlatform::GetOpenFileName(const OpenFileRequest& r
 
 
 // The name is the chosen file's; the page keeps the file itself.
-std::optional<Bitmap> WebPlatform::LoadPicture(const std::string&) {
+std::optional<TiledImage> WebPlatform::LoadPicture(const std::string&) {
   bool found = false;
   return decoded("file", *canvas_, found);
 }
@@ -201,28 +207,27 @@ std::optional<SaveFileChoice> WebPlatform::GetSaveFileName(const SaveFileRequest
 // The picture goes out as a download under the chosen name; the browser decides
 // where it lands. PNG and JPEG are encoded by the browser, BMP by the core's
 // writer, which the desktop shares.
-bool WebPlatform::SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) {
+bool WebPlatform::SavePicture(const std::string& path, PictureFormat format, const TiledImage& picture,
+                              std::uint32_t back) {
   std::vector<std::uint8_t> data;
   const char* type = format == PictureFormat::Jpeg ? "image/jpeg" : "image/png";
   if (format == PictureFormat::Bmp) {
     type = "image/bmp";
-    const std::uint32_t back = toRGB32(canvas_->BackColor());
-    const bool written = writeBmp(toTiles(picture, back), back, [&data](const char* bytes, std::size_t count) {
+    const bool written = writeBmp(picture, back, [&data](const char* bytes, std::size_t count) {
       data.insert(data.end(), bytes, bytes + count);
       return true;
     });
     if (!written) return false;
   } else {
-    toPagePixels(picture, data);
+    data = pagePixels(picture, back);
   }
-  return js_download(baseName(path).c_str(), type, data.data(), static_cast<int>(data.size()), picture.width,
-                     picture.height) != 0;
+  return js_download(baseName(path).c_str(), type, data.data(), static_cast<int>(data.size()), picture.width(),
+                     picture.height()) != 0;
 }
 
-void WebPlatform::setClipboardPicture(Bitmap picture) {
-  std::vector<std::uint8_t> rgba;
-  toPagePixels(picture, rgba);
-  js_copyToClipboard(rgba.data(), picture.width, picture.height);
+void WebPlatform::setClipboardPicture(const TiledImage& picture, std::uint32_t back) {
+  const std::vector<std::uint8_t> rgba = pagePixels(picture, back);
+  js_copyToClipboard(rgba.data(), picture.width(), picture.height());
 }
 
 SharedPicture WebPlatform::clipboardPicture() { return sharedPicture("clipboard"); }
