@@ -283,6 +283,15 @@ function answer(dialog, setUp) {
   });
 }
 
+function messageBox(kind, prompt, title, last) {
+  const box = $("msgbox");
+  box.className = kind;
+  box.querySelector("header").textContent = title;
+  box.querySelector(".text").textContent = prompt;
+  box.dataset.escape = last;
+  return answer(box, () => box.querySelector(`[value="${last}"]`).focus());
+}
+
 let chosenFile = null;
 let decoded = null;
 
@@ -327,21 +336,13 @@ const Mirvane = (window.Mirvane = {
     location.replace("about:blank");
   },
 
+  // A question (Yes, No) or a warning (OK); the last button is the default and
+  // what Esc presses.
   async ask(prompt, title) {
-    const box = $("msgbox");
-    box.className = "ask";
-    box.querySelector("header").textContent = title;
-    box.querySelector(".text").textContent = prompt;
-    box.dataset.escape = "no";
-    return (await answer(box, () => box.querySelector('[value="no"]').focus())) === "yes" ? 1 : 0;
+    return (await messageBox("ask", prompt, title, "no")) === "yes" ? 1 : 0;
   },
   async warn(prompt, title) {
-    const box = $("msgbox");
-    box.className = "warn";
-    box.querySelector("header").textContent = title;
-    box.querySelector(".text").textContent = prompt;
-    box.dataset.escape = "ok";
-    await answer(box, () => box.querySelector('[value="ok"]').focus());
+    await messageBox("warn", prompt, title, "ok");
   },
 
   // The browser's file chooser; a cancelled chooser says so with its own event.
