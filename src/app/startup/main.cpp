@@ -60,6 +60,7 @@ class AfterFirstPaint : public QObject {
 int main(int argc, char* argv[]) {
   useJapaneseLocale();
   QCoreApplication::setApplicationName(QStringLiteral("mirvane"));
+  QGuiApplication::setDesktopFileName(QStringLiteral(MIRVANE_APP_ID));
 
   // 1. The command line, before anything touches the window system.
   QStringList arguments;
