@@ -164,8 +164,8 @@ void save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
                                                static_cast<std::streamsize>(bytes.size()));
 }
 
-// Headless Chromium loads a page with the animation, lets its clock run past the
-// end, and takes a picture of the page: the canvas, pixel for pixel.
+// Headless Chromium loads a page with the animation and, once it has played to
+// its end, shows the canvas, pixel for pixel.
 TEST_F(Animated, ABrowserPlaysItToTheCanvas) {
   ASSERT_STRNE(MIRVANE_CHROMIUM, "") << "the test needs chromium (scripts/setup installs it)";
   chooseColour(kRed);
@@ -181,14 +181,12 @@ TEST_F(Animated, ABrowserPlaysItToTheCanvas) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   save((dir / "making.png").string(), *file);
-  std::ofstream(dir / "page.html") << "<!doctype html><body style='margin:0;background:#808080'>"
+  std::ofstream(dir / "page.html") << "<!doctype html><body data-ready style='margin:0;background:#808080'>"
                                       "<img src='making.png' style='display:block'>";
   const std::string shot = (dir / "shot.png").string();
-  const std::string command =
-      std::string("timeout 120 ") + MIRVANE_CHROMIUM + " --headless=new --no-sandbox --disable-gpu --no-first-run" +
-      " --user-data-dir=" + (dir / "profile").string() + " --force-color-profile=srgb --hide-scrollbars" +
-      " --window-size=400,400 --virtual-time-budget=" + std::to_string(duration + 3000) +
-      " --screenshot=" + shot + " file://" + (dir / "page.html").string() + " >" + (dir / "log").string() + " 2>&1";
+  const std::string command = std::string("MIRVANE_CHROMIUM=") + MIRVANE_CHROMIUM + " timeout 300 node " +
+                              BROWSER_SHOT + " " + (dir / "page.html").string() + " " + shot + " " +
+                              std::to_string(duration) + " >" + (dir / "log").string() + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_EQ(pixelsOfPng(shot, 400, 400), form.canvas().Image().pixels);
 }
