@@ -43,6 +43,25 @@ double meanDifference(const QImage& a, const QImage& b) {
   return sum / (3.0 * a.width() * a.height());
 }
 
+// Picture bytes as another program's clipboard offers them: the platform
+// clipboard also hands them out decoded by Qt, in any format Qt reads.
+class ForeignPictureData : public QMimeData {
+ public:
+  ForeignPictureData(QString type, QByteArray bytes) : type_(std::move(type)), bytes_(std::move(bytes)) {}
+  QStringList formats() const override { return {type_, QStringLiteral("application/x-qt-image")}; }
+
+ protected:
+  QVariant retrieveData(const QString& type, QMetaType) const override {
+    if (type == type_) return bytes_;
+    if (type == QLatin1String("application/x-qt-image")) return QImage::fromData(bytes_);
+    return {};
+  }
+
+ private:
+  QString type_;
+  QByteArray bytes_;
+};
+
 }  // namespace
 
 class ShareTest : public QObject {
@@ -158,6 +177,7 @@ class ShareTest : public QObject {
     QCOMPARE(call.filters, QStringList({"PNG(*.png) (*.png)", "Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp) (*.bmp)",
                                         "JPEG(*.jpg) (*.jpg *.jpeg)"}));
     QCOMPARE(call.selected, 0);
+    QCOMPARE(dialogs->saveEndings.at(0), QStringList({"png", "bmp", "jpg"}));
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     QCOMPARE(call.folder, QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
   }
@@ -299,6 +319,10 @@ class ShareTest : public QObject {
       auto* d = new QMimeData;
       d->setData("image/jpeg", encoded(colourful(64, 64), "jpeg").left(300));
       return d;
+    }) << true;
+    QTest::newRow("svg, which Qt would decode") << std::function<QMimeData*()>([] {
+      return new ForeignPictureData(QStringLiteral("image/svg+xml"),
+                                    "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'/>");
     }) << true;
     QTest::newRow("a decoded picture past the canvas budget") << std::function<QMimeData*()>([] {
       auto* d = new QMimeData;

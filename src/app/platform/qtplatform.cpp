@@ -27,17 +27,26 @@ QColor fromBgr(std::int32_t bgr) { return QColor::fromRgb(toRGB32(bgr)); }
 std::int32_t toBgr(const QColor& c) { return toBGR(c.rgb()); }
 
 // A filter row for the file dialog. Its patterns follow in a trailing "(...)" that
-// the dialog matches in any letter case but does not show. "*.*" means every file,
-// also one without a dot.
+// the dialog matches in any letter case but does not show; a row without endings
+// takes every file, also one without a dot.
 QString filterRow(const FileFilter& f) {
-  const QString pattern = QString::fromStdString(f.pattern).toLower().replace(';', ' ');
-  return QString::fromStdString(f.description) + " (" + (pattern == "*.*" ? "*" : pattern) + ")";
+  QStringList patterns;
+  for (const std::string& ending : f.endings) patterns << "*." + QString::fromStdString(ending);
+  return QString::fromStdString(f.description) + " (" + (patterns.isEmpty() ? "*" : patterns.join(' ')) + ")";
 }
 
 QStringList filterRows(const OpenFileRequest& request) {
   QStringList rows;
   for (const FileFilter& f : request.filters) rows << filterRow(f);
   return rows;
+}
+
+// The ending each row gives a name typed without one.
+QStringList firstEndings(const SaveFileRequest& request) {
+  QStringList endings;
+  for (const FileFilter& f : request.filters)
+    endings << (f.endings.empty() ? QString() : QString::fromStdString(f.endings.front()));
+  return endings;
 }
 
 // The start may name the last file itself; the dialog starts in its folder.
@@ -129,7 +138,8 @@ std::optional<Bitmap> QtPlatform::LoadPicture(const std::string& path) {
 
 std::optional<SaveFileChoice> QtPlatform::GetSaveFileName(const SaveFileRequest& request) {
   const auto chosen =
-      dialogs_.saveFile(&window_, startFolder(request), filterRows(request), std::max(request.filterIndex, 1) - 1);
+      dialogs_.saveFile(&window_, startFolder(request), filterRows(request), std::max(request.filterIndex, 1) - 1,
+                        firstEndings(request));
   if (!chosen) return std::nullopt;
   return SaveFileChoice{chosen->path.toStdString(), chosen->filter + 1};
 }
@@ -139,7 +149,7 @@ std::optional<SaveFileChoice> QtPlatform::GetSaveFileName(const SaveFileRequest&
 bool QtPlatform::SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) {
   QSaveFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly)) return false;
-  QImageWriter writer(&file, format == PictureFormat::Png ? "png" : format == PictureFormat::Bmp ? "bmp" : "jpeg");
+  QImageWriter writer(&file, QByteArray::fromStdString(pictureFormat(format).decoder));
   writer.setQuality(format == PictureFormat::Jpeg ? 90 : -1);
   if (!writer.write(wrapBitmap(picture))) return false;  // QSaveFile leaves the old file
   return file.commit();
