@@ -204,4 +204,11 @@ bool Canvas::setPicture(const TiledImage& picture) {
   return true;
 }
 
+void Canvas::adopt(const TiledImage& picture, int clientWidth, int clientHeight) {
+  image_ = picture;
+  clientWidth_ = clientWidth;
+  clientHeight_ = clientHeight;
+  dirtyAll();
+}
+
 Rect Canvas::takeDirty() { return std::exchange(dirty_, Rect{}); }

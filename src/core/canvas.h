@@ -79,6 +79,10 @@ class Canvas {
   // An empty one gives a blank canvas.
   bool setPicture(const TiledImage& picture);
 
+  // Becomes the picture, sharing its tiles, as the canvas of a client area of
+  // clientWidth x clientHeight: the canvas as a checkpoint kept it.
+  void adopt(const TiledImage& picture, int clientWidth, int clientHeight);
+
   // The pixels changed since the last call, for the window to repaint.
   Rect takeDirty();
   // 0xFFRRGGBB at (x, y), which must lie inside the bitmap.

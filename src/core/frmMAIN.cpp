@@ -8,6 +8,9 @@
 #include "chase.h"
 #include "single.h"
 
+using journal::Command;
+using journal::Kind;
+
 namespace {
 
 // The message texts are made once, at start, so that telling the user that
@@ -17,6 +20,7 @@ const std::string kAskQuit = "終了 - よろしいですか?";
 const std::string kAskClear = "全消去 - よろしいですか?";
 const std::string kCannotOpen = "ファイルが開けません";
 const std::string kCannotSave = "ファイルを保存できません";
+const std::string kCannotKeepJournal = "復元用の記録を保存できません";
 constexpr int kTickMs = 50;
 
 // A state of the window set for as long as a command runs, and put back however
@@ -45,6 +49,41 @@ frmMAIN::frmMAIN(Platform& platform, const Bitmap& startPicture) : platform_(pla
   canvas_.takeDirty();
 }
 
+// ---- The journal -------------------------------------------------------------
+
+void frmMAIN::keepJournal(JournalSink& sink, std::uint64_t rotateBytes) {
+  journal_.keep(sink, [this] { return checkpoint(); }, rotateBytes);
+}
+
+DrawingState frmMAIN::checkpoint() const {
+  return {m_, tmrCALL_, checked_, lastFile_, canvas_.ScaleWidth(), canvas_.ScaleHeight(), canvas_.tiles(), picIMGBUF_};
+}
+
+void frmMAIN::restore(const DrawingState& state) {
+  m_ = state.m;
+  tmrCALL_ = state.timer;
+  lastFile_ = state.lastFile;
+  canvas_.adopt(state.canvas, state.clientWidth, state.clientHeight);
+  picIMGBUF_ = state.snapshots;
+  for (std::size_t i = 0; i < checked_.size(); ++i) setChecked(static_cast<MenuItem>(i), state.checked[i]);
+  platform_.setTimer(tmrCALL_.Enabled, tmrCALL_.Interval);
+  WndCaption();
+}
+
+// A journal that cannot be written is told of once, when no stroke is held and
+// no dialog is waiting, so that the box takes no release from the pen.
+frmMAIN::Call::~Call() {
+  entry_.close();
+  if (form_.journal_.idle() && !form_.m_.blnDRAW && !form_.m_.blnERASE && form_.journal_.takeFailure())
+    form_.platform_.MsgBox(kCannotKeepJournal, kStyleOkWarning, kTitle);
+}
+
+int frmMAIN::ask(const std::string& prompt, int style) {
+  const int answer = platform_.MsgBox(prompt, style, kTitle);
+  journal_.messageBox(answer);
+  return answer;
+}
+
 // ---- Start-up and shutdown -------------------------------------------------
 
 void frmMAIN::Form_Load() { InitWnd(); }
@@ -67,7 +106,7 @@ void frmMAIN::InitWnd() {
 
   resetSettings(m_);
   setChecked(MenuItem::mnuEDITERS, false);
-  mnuLINEa_Click();
+  selectBrush(0);
   resetColours(m_);
 
   tmrCALL_.Interval = kTickMs;
@@ -78,18 +117,25 @@ void frmMAIN::InitWnd() {
 }
 
 void frmMAIN::Form_QueryUnload(int& Cancel) {
+  const Call call(*this, journal_.closeAsked());
   if (!m_.blnMODIFIED) return;
-  if (platform_.MsgBox(kAskQuit, kStyleYesNoQuestion, kTitle) == kAnswerNo) Cancel = 1;
+  if (ask(kAskQuit, kStyleYesNoQuestion) == kAnswerNo) Cancel = 1;
 }
 
-void frmMAIN::mnuFILEEXIT_Click() { platform_.unload(); }
+void frmMAIN::mnuFILEEXIT_Click() {
+  const Call call(*this, journal_.command(Command::mnuFILEEXIT));
+  platform_.unload();
+}
 
 // ---- Snapshots ---------------------------------------------------------------
 
 // The slots keep their pictures whole and are read back at the canvas's size, so
 // sizing them to the client area means sizing the persistent canvas, which only
 // ever grows.
-void frmMAIN::Form_Resize(int clientWidth, int clientHeight) { InitImgBuf(clientWidth, clientHeight); }
+void frmMAIN::Form_Resize(int clientWidth, int clientHeight) {
+  const Call call(*this, journal_.resize(clientWidth, clientHeight));
+  InitImgBuf(clientWidth, clientHeight);
+}
 
 void frmMAIN::InitImgBuf(int clientWidth, int clientHeight) { canvas_.resizeClient(clientWidth, clientHeight); }
 
@@ -116,7 +162,8 @@ void frmMAIN::UndoImgBuf() {
 // Clear all paints the whole persistent canvas, not only the visible part, so
 // that no cleared stroke comes back when the window is enlarged.
 void frmMAIN::mnuEDITCLR_Click() {
-  if (platform_.MsgBox(kAskClear, kStyleYesNoQuestion, kTitle) != kAnswerYes) return;
+  const Call call(*this, journal_.command(Command::mnuEDITCLR));
+  if (ask(kAskClear, kStyleYesNoQuestion) != kAnswerYes) return;
   const BusyPointer busy(platform_);
   canvas_.clear();
   SaveImgBuf();
@@ -125,7 +172,8 @@ void frmMAIN::mnuEDITCLR_Click() {
 
 // ---- Pointer and timer ---------------------------------------------------------
 
-void frmMAIN::Form_MouseDown(int Button, int /*Shift*/, float X, float Y) {
+void frmMAIN::Form_MouseDown(int Button, int Shift, float X, float Y) {
+  const Call call(*this, journal_.pointer(Kind::MouseDown, Button, Shift, X, Y));
   if (Button == kLeftButton) {
     if (Checked(MenuItem::mnuEDITERS)) {
       eraserBox(X, Y);
@@ -147,7 +195,10 @@ void frmMAIN::Form_MouseDown(int Button, int /*Shift*/, float X, float Y) {
   }
 }
 
-void frmMAIN::Form_MouseMove(int /*Button*/, int /*Shift*/, float X, float Y) {
+// While the pen draws, a move only steers it: the journal may keep it until the
+// tick that draws.
+void frmMAIN::Form_MouseMove(int Button, int Shift, float X, float Y) {
+  const Call call(*this, journal_.pointer(Kind::MouseMove, Button, Shift, X, Y, m_.blnDRAW && tmrCALL_.Enabled));
   if (m_.blnDRAW) {
     m_.sngTX = X;
     m_.sngTY = Y;
@@ -157,7 +208,8 @@ void frmMAIN::Form_MouseMove(int /*Button*/, int /*Shift*/, float X, float Y) {
 
 // Every left release takes a snapshot, whether or not a stroke was in progress;
 // the release of any button ends a pause.
-void frmMAIN::Form_MouseUp(int Button, int /*Shift*/, float /*X*/, float /*Y*/) {
+void frmMAIN::Form_MouseUp(int Button, int Shift, float X, float Y) {
+  const Call call(*this, journal_.pointer(Kind::MouseUp, Button, Shift, X, Y));
   if (Button == kLeftButton) {
     const BusyPointer busy(platform_);
     m_.blnDRAW = false;
@@ -170,6 +222,7 @@ void frmMAIN::Form_MouseUp(int Button, int /*Shift*/, float /*X*/, float /*Y*/) 
 
 // Reads the step count once: keys pressed during a tick act from the next one.
 void frmMAIN::tmrCALL_Timer() {
+  const Call call(*this, journal_.tick());
   if (!tmrCALL_.Enabled || !m_.blnDRAW) return;
   const std::int32_t steps = m_.lngSTEPS;
   for (std::int32_t i = 0; i < steps; ++i) MovePen(m_, canvas_);
@@ -187,7 +240,8 @@ void frmMAIN::setTimerEnabled(bool enabled) {
 
 // ---- Keyboard and title ----------------------------------------------------------
 
-void frmMAIN::Form_KeyDown(int KeyCode, int /*Shift*/) {
+void frmMAIN::Form_KeyDown(int KeyCode, int Shift) {
+  const Call call(*this, journal_.keyDown(KeyCode, Shift));
   bool changed = false;
   if (KeyCode == kKeyUp && m_.lngSTEPS < 100) {
     ++m_.lngSTEPS;
@@ -208,6 +262,11 @@ void frmMAIN::Form_KeyDown(int KeyCode, int /*Shift*/) {
 // Digits choose a preset, Esc pauses or resumes a draw stroke, and code 26 (Ctrl+Z,
 // also sent by Edit > Undo) undoes unless the pen is drawing.
 void frmMAIN::Form_KeyPress(int KeyAscii) {
+  const Call call(*this, journal_.keyPress(KeyAscii));
+  keyPress(KeyAscii);
+}
+
+void frmMAIN::keyPress(int KeyAscii) {
   const std::int32_t steps = m_.lngSTEPS;
   const bool running = tmrCALL_.Enabled;
   if (KeyAscii >= '0' && KeyAscii <= '9') m_.lngSTEPS = m_.lngPRESET[static_cast<std::size_t>(KeyAscii - '0')];
@@ -216,7 +275,10 @@ void frmMAIN::Form_KeyPress(int KeyAscii) {
   if (KeyAscii == kKeyCtrlZ && !m_.blnDRAW) UndoImgBuf();
 }
 
-void frmMAIN::mnuEDITUNDO_Click() { Form_KeyPress(kKeyCtrlZ); }
+void frmMAIN::mnuEDITUNDO_Click() {
+  const Call call(*this, journal_.command(Command::mnuEDITUNDO));
+  keyPress(kKeyCtrlZ);
+}
 
 void frmMAIN::WndCaption() {
   caption_ = titleText(m_.lngSTEPS, m_.sngDRAG, !tmrCALL_.Enabled);
@@ -226,12 +288,27 @@ void frmMAIN::WndCaption() {
 // ---- Menus ---------------------------------------------------------------------
 
 // Eraser mode lives in the check mark alone; a left press reads it.
-void frmMAIN::mnuEDITERS_Click() { setChecked(MenuItem::mnuEDITERS, !Checked(MenuItem::mnuEDITERS)); }
+void frmMAIN::mnuEDITERS_Click() {
+  const Call call(*this, journal_.command(Command::mnuEDITERS));
+  setChecked(MenuItem::mnuEDITERS, !Checked(MenuItem::mnuEDITERS));
+}
 
-void frmMAIN::mnuLINEa_Click() { selectBrush(0); }
-void frmMAIN::mnuLINEb_Click() { selectBrush(1); }
-void frmMAIN::mnuLINEc_Click() { selectBrush(2); }
-void frmMAIN::mnuLINEd_Click() { selectBrush(3); }
+void frmMAIN::mnuLINEa_Click() {
+  const Call call(*this, journal_.command(Command::mnuLINEa));
+  selectBrush(0);
+}
+void frmMAIN::mnuLINEb_Click() {
+  const Call call(*this, journal_.command(Command::mnuLINEb));
+  selectBrush(1);
+}
+void frmMAIN::mnuLINEc_Click() {
+  const Call call(*this, journal_.command(Command::mnuLINEc));
+  selectBrush(2);
+}
+void frmMAIN::mnuLINEd_Click() {
+  const Call call(*this, journal_.command(Command::mnuLINEd));
+  selectBrush(3);
+}
 
 void frmMAIN::selectBrush(std::int32_t brush) {
   m_.lngBRUSH = brush;
@@ -249,12 +326,15 @@ void frmMAIN::setChecked(MenuItem item, bool checked) {
 // The dialog starts from the last picture's folder and type. The window takes no
 // input until the command is over, whichever way it ends.
 void frmMAIN::mnuFILEOPEN_Click() {
+  const Call call(*this, journal_.command(Command::mnuFILEOPEN));
   const InputHeld held(platform_);
   OpenFileRequest request;
   request.filters = openFilters([this](const std::string& decoder) { return platform_.canRead(decoder); });
   request.filterIndex = openFilterIndex(m_.strLASTFILE, request.filters);
   request.initialDir = m_.strLASTFILE.empty() ? openStartFolder(request.filters) : m_.strLASTFILE;
-  if (const auto chosen = platform_.GetOpenFileName(request)) openPicture(chosen->substr(0, chosen->find('\0')));
+  const auto chosen = platform_.GetOpenFileName(request);
+  journal_.openDialog(chosen);
+  if (chosen) openFile(chosen->substr(0, chosen->find('\0')));
 }
 
 // The first Open of a run starts in the program's own folder when it holds
@@ -274,6 +354,11 @@ std::string frmMAIN::openStartFolder(const std::vector<FileFilter>& filters) {
 // The path is copied before anything changes, so that a lack of memory found late
 // cannot leave the canvas opened and the path not taken.
 void frmMAIN::openPicture(const std::string& file) {
+  const Call call(*this, journal_.openFile(file));
+  openFile(file);
+}
+
+void frmMAIN::openFile(const std::string& file) {
   const BusyPointer busy(platform_);
   std::string path, kept;
   std::optional<Bitmap> picture;
@@ -281,6 +366,7 @@ void frmMAIN::openPicture(const std::string& file) {
     path = file;
     kept = file;
     picture = platform_.LoadPicture(path);
+    journal_.pictureLoaded(picture);
   } catch (const std::bad_alloc&) {
     picture.reset();
   }
@@ -290,6 +376,11 @@ void frmMAIN::openPicture(const std::string& file) {
 }
 
 void frmMAIN::openPictureData(const std::optional<Bitmap>& picture) {
+  const Call call(*this, journal_.openData(picture));
+  openData(picture);
+}
+
+void frmMAIN::openData(const std::optional<Bitmap>& picture) {
   const BusyPointer busy(platform_);
   takePicture(picture);
 }
@@ -300,7 +391,7 @@ void frmMAIN::openPictureData(const std::optional<Bitmap>& picture) {
 // counts as unchanged.
 bool frmMAIN::takePicture(const std::optional<Bitmap>& picture) {
   if (!picture || !canvas_.setPicture(*picture)) {
-    platform_.MsgBox(kCannotOpen, kStyleOkWarning, kTitle);
+    ask(kCannotOpen, kStyleOkWarning);
     return false;
   }
   SaveImgBuf();
@@ -311,6 +402,7 @@ bool frmMAIN::takePicture(const std::optional<Bitmap>& picture) {
 // What is written is the whole persistent canvas, not only what the window shows.
 // A saved canvas counts as kept: closing asks nothing until the next change.
 void frmMAIN::mnuFILESAVE_Click() {
+  const Call call(*this, journal_.command(Command::mnuFILESAVE));
   std::optional<std::string> written;
   try {
     SaveFileRequest request;
@@ -318,15 +410,19 @@ void frmMAIN::mnuFILESAVE_Click() {
     request.filterIndex = 1;
     request.initialDir = lastFile_.empty() ? platform_.picturesPath() : lastFile_;
     const auto choice = platform_.GetSaveFileName(request);
+    journal_.saveDialog(choice);
     if (!choice) return;
     auto target = saveTarget(choice->path, choice->filterIndex);
     const BusyPointer busy(platform_);
-    if (target && platform_.SavePicture(target->path, target->format, canvas_.Image()))
-      written = std::move(target->path);
+    if (target) {
+      const bool saved = platform_.SavePicture(target->path, target->format, canvas_.Image());
+      journal_.pictureSaved(saved);
+      if (saved) written = std::move(target->path);
+    }
   } catch (const std::bad_alloc&) {
   }
   if (!written) {
-    platform_.MsgBox(kCannotSave, kStyleOkWarning, kTitle);
+    ask(kCannotSave, kStyleOkWarning);
     return;
   }
   lastFile_ = std::move(*written);
@@ -335,6 +431,7 @@ void frmMAIN::mnuFILESAVE_Click() {
 
 // Without the memory for a copy, the clipboard keeps what it had.
 void frmMAIN::mnuEDITCOPY_Click() {
+  const Call call(*this, journal_.command(Command::mnuEDITCOPY));
   const BusyPointer busy(platform_);
   try {
     platform_.setClipboardPicture(canvas_.Image());
@@ -345,30 +442,43 @@ void frmMAIN::mnuEDITCOPY_Click() {
 // A picture file or picture data opens as File > Open opens a file; anything else
 // on the clipboard, or nothing, does nothing.
 void frmMAIN::mnuEDITPASTE_Click() {
+  const Call call(*this, journal_.command(Command::mnuEDITPASTE));
   SharedPicture shared;
   try {
     shared = platform_.clipboardPicture();
+    journal_.clipboard(shared);
   } catch (const std::bad_alloc&) {
     shared.kind = SharedPicture::Kind::Data;  // a picture there that could not be taken
   }
   openShared(shared);
 }
-void frmMAIN::Form_Drop(const SharedPicture& dropped) { openShared(dropped); }
+void frmMAIN::Form_Drop(const SharedPicture& dropped) {
+  const Call call(*this, journal_.drop(dropped));
+  openShared(dropped);
+}
 
 void frmMAIN::openShared(const SharedPicture& shared) {
-  if (shared.kind == SharedPicture::Kind::File) openPicture(shared.file);
-  if (shared.kind == SharedPicture::Kind::Data) openPictureData(shared.picture);
+  if (shared.kind == SharedPicture::Kind::File) openFile(shared.file);
+  if (shared.kind == SharedPicture::Kind::Data) openData(shared.picture);
 }
 
 // The dialog shows the current colour and the run's custom colours; Cancel leaves
 // rgbResult, and so the brush colour, as it was.
 void frmMAIN::mnuLINECOL_Click() {
+  const Call call(*this, journal_.command(Command::mnuLINECOL));
   m_.udtCC.lStructSize = 36;
   m_.udtCC.rgbResult = m_.lngCOLOR;
   m_.udtCC.Flags = 0x101;  // start from rgbResult, any colour
   platform_.ChooseColor(m_.udtCC, m_.lngCUSTCOL);
+  journal_.colourDialog(m_.udtCC, m_.lngCUSTCOL);
   m_.lngCOLOR = m_.udtCC.rgbResult;
 }
 
-void frmMAIN::mnuHELPDOC_Click() { platform_.openLink(Link::Manual); }
-void frmMAIN::mnuHELPVER_Click() { platform_.showAbout(); }
+void frmMAIN::mnuHELPDOC_Click() {
+  const Call call(*this, journal_.command(Command::mnuHELPDOC));
+  platform_.openLink(Link::Manual);
+}
+void frmMAIN::mnuHELPVER_Click() {
+  const Call call(*this, journal_.command(Command::mnuHELPVER));
+  platform_.showAbout();
+}

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "canvas.h"
+#include "drawingstate.h"
+#include "journal.h"
 #include "modMIR.h"
 #include "platform.h"
 
@@ -19,11 +21,6 @@ inline constexpr int kRightButton = 2;
 inline constexpr int kMiddleButton = 4;
 inline constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 inline constexpr int kKeyCtrlZ = 26, kKeyEscape = 27;
-
-struct TimerState {
-  bool Enabled = false;  // enabled: the chase runs; disabled: paused
-  int Interval = 0;      // milliseconds
-};
 
 class frmMAIN {
  public:
@@ -72,6 +69,15 @@ class frmMAIN {
   // A picture file or picture data was dropped on the window.
   void Form_Drop(const SharedPicture& dropped);
 
+  // From now on every call into the window is written to sink, after a
+  // checkpoint of the whole state, so that replaying it gives the drawing back.
+  void keepJournal(JournalSink& sink, std::uint64_t rotateBytes = Journal::kRotateBytes);
+  // The drawing ends cleanly: its journal goes.
+  void endJournal() { journal_.remove(); }
+  // The whole state, sharing the canvas's tiles, and the same put back and shown.
+  DrawingState checkpoint() const;
+  void restore(const DrawingState& state);
+
   // What the window shows. The canvas is read-only to the window; takeDirty
   // gives what changed since the window last asked, for it to repaint.
   const modMIR& state() const { return m_; }
@@ -93,6 +99,23 @@ class frmMAIN {
   void SaveImgBuf();
   void UndoImgBuf();
 
+  // Each entry point holds one while it runs: the call is written to the journal
+  // as it returns, and then a journal that could not be written is told of.
+  class Call {
+   public:
+    Call(frmMAIN& form, Journal::Entry entry) : form_(form), entry_(std::move(entry)) {}
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+    ~Call();
+
+   private:
+    frmMAIN& form_;
+    Journal::Entry entry_;
+  };
+  int ask(const std::string& prompt, int style);  // a message box, its answer kept
+  void keyPress(int KeyAscii);
+  void openFile(const std::string& file);
+  void openData(const std::optional<Bitmap>& picture);
   std::string openStartFolder(const std::vector<FileFilter>& filters);
   bool takePicture(const std::optional<Bitmap>& picture);
   void openShared(const SharedPicture& shared);
@@ -110,4 +133,5 @@ class frmMAIN {
   std::string caption_ = "Mirvane";
   std::string lastFile_;  // the last picture file opened or saved: where the save dialog starts
   std::array<bool, 5> checked_{};
+  Journal journal_;
 };

@@ -2,6 +2,14 @@
 #include "tiledimage.h"
 
 #include <algorithm>
+#include <utility>
+
+TiledImage::TiledImage(int width, int height, std::vector<std::shared_ptr<Tile>> tiles)
+    : width_(width),
+      height_(height),
+      columns_((width + kTileSize - 1) / kTileSize),
+      rows_((height + kTileSize - 1) / kTileSize),
+      tiles_(std::move(tiles)) {}
 
 std::uint32_t TiledImage::pixel(int x, int y, std::uint32_t back) const {
   const Tile* t = tile(x / kTileSize, y / kTileSize);

@@ -25,6 +25,11 @@ class TiledImage {
   static constexpr int kTileSize = 64;  // 16 KiB a tile
   using Tile = std::array<std::uint32_t, kTileSize * kTileSize>;  // row after row
 
+  TiledImage() = default;
+  // A picture of width x height from the tiles of the grid that just covers it,
+  // row after row; null ones were never written.
+  TiledImage(int width, int height, std::vector<std::shared_ptr<Tile>> tiles);
+
   int width() const { return width_; }
   int height() const { return height_; }
   int columns() const { return columns_; }

@@ -2,12 +2,13 @@
 // messages and server, the private folder and the lock's roles, and the window
 // opening a picture from outside only when it is free.
 #include <QDialog>
-#include <QLocalSocket>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -42,26 +43,66 @@ QString solidPicture(const QString& path, QRgb colour) {
   return writeFile(path, encoded(image, "png"));
 }
 
-// A socket file that nobody listens on, as a copy that crashed leaves it.
-void leaveDeadSocket(const QString& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+sockaddr_un addressOf(const QString& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) qFatal("cannot bind %s", qPrintable(path));
+  return address;
+}
+
+// A socket file that nobody listens on, as a copy that crashed leaves it.
+void leaveDeadSocket(const QString& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  const sockaddr_un address = addressOf(path);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) qFatal("cannot bind %s", qPrintable(path));
   close(fd);
 }
 
-// A client that sends bytes of its own and closes, or stays connected when asked.
-std::unique_ptr<QLocalSocket> rawClient(const QString& path, const QByteArray& bytes, bool close = true) {
-  auto socket = std::make_unique<QLocalSocket>();
-  socket->connectToServer(path);
-  if (!socket->waitForConnected(1000)) qFatal("cannot connect");
-  socket->write(bytes);
-  socket->waitForBytesWritten(1000);
-  if (close) socket->disconnectFromServer();
-  return socket;
-}
+// A client of our own: connects, sends bytes, and closes unless asked to stay.
+class RawClient {
+ public:
+  RawClient(const QString& path, const QByteArray& bytes, bool close = true)
+      : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    const sockaddr_un address = addressOf(path);
+    if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) qFatal("cannot connect");
+    if (send(fd_, bytes.constData(), static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL) < 0 && !bytes.isEmpty())
+      qFatal("cannot send");
+    if (close) shutdown(fd_, SHUT_WR);
+  }
+  ~RawClient() { close(fd_); }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  // Whether the server has closed its end (without waiting for it).
+  bool hungUp() const {
+    pollfd readable{fd_, POLLIN, 0};
+    char byte;
+    return poll(&readable, 1, 0) == 1 && recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// The lock as another copy holds it: the file opened on its own and locked.
+class OtherHolder {
+ public:
+  explicit OtherHolder(const QString& lockPath)
+      : fd_(open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) != 0) qFatal("cannot hold %s", qPrintable(lockPath));
+  }
+  ~OtherHolder() { end(); }
+  void end() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+constexpr HandOverLimits kQuick{100ms, 32};
+constexpr HandOverLimits kPatient{60s, 32};
 
 }  // namespace
 
@@ -70,6 +111,13 @@ class StartupTest : public QObject {
 
   QTemporaryDir dir;
   QByteArray savedRuntime, savedTemp;
+
+  // A runtime folder of the test's own, private to this user.
+  static QString privateRuntime(const QTemporaryDir& runtime) {
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    return runtime.path();
+  }
 
  private slots:
   void initTestCase() {
@@ -112,77 +160,128 @@ class StartupTest : public QObject {
     if (accepted) QCOMPARE(*read, file);
   }
 
-  // Junk, a message cut short, one past the limit and a client that keeps quiet
-  // change nothing and hold nothing up: the whole messages that follow arrive.
+  // Junk, a message cut short and a client that keeps quiet change nothing and
+  // hold nothing up: the whole messages that follow arrive, and the quiet client
+  // is dropped at the quiet limit.
   void serverTakesOnlyWholeMessages() {
     const QString path = dir.filePath("junk.socket");
-    HandOverServer server;
-    QVERIFY(server.listen(path));
+    HandOverServer server(kQuick);
+    QCOMPARE(server.listen(path), QString());
     QSignalSpy requests(&server, &HandOverServer::requested);
-    const auto quiet = rawClient(path, header(10) + "/a", false);
-    rawClient(path, "junk that is not a message at all");
-    rawClient(path, handOverMessage("/cut/short.png").chopped(3));
-    const auto flood = rawClient(path, header(kHandOverMaxPathBytes + 1) + QByteArray(100000, 'a'), false);
-    QVERIFY(handOver(path, "/good/one.png", 1s));
-    QVERIFY(handOver(path, {}, 1s));
+    const RawClient quiet(path, header(10) + "/a", false);
+    RawClient(path, "junk that is not a message at all");
+    RawClient(path, handOverMessage("/cut/short.png").chopped(3));
+    QCOMPARE(sendHandOver(path, "/good/one.png"), 0);
+    QCOMPARE(sendHandOver(path, {}), 0);
     QTRY_COMPARE(requests.size(), 2);
     QCOMPARE(requests[0][0].toString(), QStringLiteral("/good/one.png"));
     QCOMPARE(requests[1][0].toString(), QString());
-    // The server hangs up on the flood at once and on the quiet client in time.
-    QTRY_COMPARE(flood->state(), QLocalSocket::UnconnectedState);
-    QTRY_COMPARE(quiet->state(), QLocalSocket::UnconnectedState);
+    QTRY_VERIFY(quiet.hungUp());
     QCOMPARE(requests.size(), 2);
+  }
+
+  // Long before the quiet limit: the server hangs up on a sender that sends more
+  // than a message holds, while a slow one that has sent less is still heard.
+  void serverHangsUpOnAFloodAtOnce() {
+    const QString path = dir.filePath("flood.socket");
+    HandOverServer server(kPatient);
+    QCOMPARE(server.listen(path), QString());
+    QSignalSpy requests(&server, &HandOverServer::requested);
+    const RawClient flood(path, header(kHandOverMaxPathBytes + 1) + QByteArray(100000, 'a'), false);
+    const RawClient tooMuch(path, handOverMessage("/a.png") + "more", false);
+    const RawClient slow(path, header(6) + "/a", false);
+    QTRY_VERIFY(flood.hungUp());
+    QTRY_VERIFY(tooMuch.hungUp());
+    QVERIFY(!slow.hungUp());
+    QVERIFY(requests.isEmpty());
+  }
+
+  // Past the cap, a connection that has not finished its message is closed at
+  // once, and one that has is still served; those within the cap are kept.
+  void serverWatchesOnlySoManyAtOnce() {
+    const QString path = dir.filePath("cap.socket");
+    HandOverServer server({60s, 3});
+    QCOMPARE(server.listen(path), QString());
+    QSignalSpy requests(&server, &HandOverServer::requested);
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawClient>(path, header(6), false));
+    const RawClient extra(path, header(6), false);
+    QTRY_VERIFY(extra.hungUp());
+    QCOMPARE(sendHandOver(path, "/still/served.png"), 0);
+    QTRY_COMPARE(requests.size(), 1);
+    QCOMPARE(requests[0][0].toString(), QStringLiteral("/still/served.png"));
+    for (const auto& client : held) QVERIFY(!client->hungUp());
+  }
+
+  // With no descriptor left for a connection the server waits, keeping the
+  // connections queued, and serves them once descriptors are free again.
+  void serverOutlivesRunningOutOfDescriptors() {
+    const QString path = dir.filePath("exhausted.socket");
+    HandOverServer server(kQuick);
+    QCOMPARE(server.listen(path), QString());
+    QSignalSpy requests(&server, &HandOverServer::requested);
+    QCOMPARE(sendHandOver(path, "/queued.png"), 0);
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_NOFILE, &saved) == 0);
+    const int lowestFree = dup(0);
+    close(lowestFree);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);  // no new descriptor at all
+    QVERIFY(setrlimit(RLIMIT_NOFILE, &none) == 0);
+    QCoreApplication::processEvents();  // the server tries to take the connection, and cannot
+    const bool servedWithoutDescriptors = !requests.isEmpty();
+    QVERIFY(setrlimit(RLIMIT_NOFILE, &saved) == 0);
+    QVERIFY(!servedWithoutDescriptors);
+    QTRY_COMPARE(requests.size(), 1);
+    QCOMPARE(requests[0][0].toString(), QStringLiteral("/queued.png"));
+    QCOMPARE(sendHandOver(path, "/after.png"), 0);
+    QTRY_COMPARE(requests.size(), 2);
   }
 
   void socketLeftByACrashIsReplacedAndOnlyTheUserMayConnect() {
     const QString path = dir.filePath("stale.socket");
     leaveDeadSocket(path);
-    QVERIFY(!handOver(path, {}, 100ms));  // nobody answers there
-    HandOverServer server;
-    QVERIFY(server.listen(path));
-    QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
-             QFile::Permissions());
-    QSignalSpy requests(&server, &HandOverServer::requested);
-    QVERIFY(handOver(path, "/a.png", 1s));
-    QTRY_COMPARE(requests.size(), 1);
+    QCOMPARE(sendHandOver(path, {}), ECONNREFUSED);  // nobody answers there
+    {
+      HandOverServer server(kQuick);
+      QCOMPARE(server.listen(path), QString());
+      QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+               QFile::Permissions());
+      QSignalSpy requests(&server, &HandOverServer::requested);
+      QCOMPARE(sendHandOver(path, "/a.png"), 0);
+      QTRY_COMPARE(requests.size(), 1);
+    }
+    QVERIFY(!QFileInfo::exists(path));  // a copy that ends takes its socket along
   }
 
-  // The running copy takes the lock first and listens only once its window is
-  // being made; a start in between waits for it.
-  void aStartRightAfterTheFirstWaitsForItToListen() {
-    const QString path = dir.filePath("late.socket");
-    bool sent = false;
-    std::unique_ptr<QThread> sender(QThread::create([&] { sent = handOver(path, "/late.png", 5s); }));
-    sender->start();
-    QTest::qWait(300);
-    HandOverServer server;
-    QSignalSpy requests(&server, &HandOverServer::requested);
-    QVERIFY(server.listen(path));
-    QTRY_COMPARE(requests.size(), 1);
-    QCOMPARE(requests[0][0].toString(), QStringLiteral("/late.png"));
-    QVERIFY(sender->wait(5000));
-    QVERIFY(sent);
+  void socketPathTooLongIsSaid() {
+    const QString path = dir.filePath(QString(200, 'a'));
+    QVERIFY(!fitsSocketAddress(path));
+    HandOverServer server(kQuick);
+    QVERIFY(server.listen(path).contains("too long"));
+    QCOMPARE(sendHandOver(path, {}), ENAMETOOLONG);
   }
 
-  void handOverWithNobodyThereFails() { QVERIFY(!handOver(dir.filePath("nobody.socket"), "/a.png", 200ms)); }
-
-  void privateFolder_data() {
-    QTest::addColumn<QString>("runtime");      // XDG_RUNTIME_DIR; "-" unset
-    QTest::addColumn<QString>("prepare");      // what is at <temp>/mirvane-<uid> before
-    QTest::addColumn<QString>("expected");     // "runtime", "own" or "" (none)
-    QTest::newRow("the runtime folder") << "private" << "" << "runtime";
-    QTest::newRow("no runtime folder") << "-" << "" << "own";
-    QTest::newRow("a relative runtime folder") << "relative" << "" << "own";
-    QTest::newRow("a runtime folder others may enter") << "open" << "" << "own";
-    QTest::newRow("our own folder, made before") << "-" << "private" << "own";
-    QTest::newRow("our own folder is a link") << "-" << "link" << "";
-    QTest::newRow("our own folder is open to others") << "-" << "open" << "";
-    QTest::newRow("our own folder is someone else's") << "-" << "foreign" << "";
+  void lockFolders_data() {
+    QTest::addColumn<QString>("runtime");   // XDG_RUNTIME_DIR; "-" unset
+    QTest::addColumn<QString>("prepare");   // what is at <temp>/mirvane-<uid> before
+    QTest::addColumn<QString>("expected");  // "runtime", "own", "own-1"
+    QTest::addColumn<bool>("passedOver");   // whether a folder was passed over, to be said
+    QTest::newRow("the runtime folder") << "private" << "" << "runtime" << false;
+    QTest::newRow("no runtime folder") << "-" << "" << "own" << false;
+    QTest::newRow("a relative runtime folder") << "relative" << "" << "own" << false;
+    QTest::newRow("a runtime folder others may enter") << "open" << "" << "own" << true;
+    QTest::newRow("our own folder, made before") << "-" << "private" << "own" << false;
+    QTest::newRow("our own folder is a link") << "-" << "link" << "own-1" << true;
+    QTest::newRow("our own folder is open to others") << "-" << "open" << "own-1" << true;
+    QTest::newRow("our own folder is someone else's") << "-" << "foreign" << "own-1" << true;
+    QTest::newRow("our own folder's name is a file") << "-" << "file" << "own-1" << true;
   }
-  void privateFolder() {
+  void lockFolders() {
     QFETCH(QString, runtime);
     QFETCH(QString, prepare);
     QFETCH(QString, expected);
+    QFETCH(bool, passedOver);
     QTemporaryDir temp;
     const QString own = temp.filePath(QStringLiteral("mirvane-%1").arg(getuid()));
     const QString runtimeDir = temp.filePath("runtime");
@@ -197,71 +296,109 @@ class StartupTest : public QObject {
       QDir().mkdir(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (prepare == "open") QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther);
     if (prepare == "link") QFile::link(runtimeDir, own);
+    if (prepare == "file") {
+      writeFile(own, {});
+      QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner);
+    }
     if (prepare == "foreign") {
       if (getuid() != 0) QSKIP("giving a folder to another user needs root");
       QVERIFY(chown(QFile::encodeName(own).constData(), 65534, 65534) == 0);
     }
     qputenv("TMPDIR", QFile::encodeName(temp.path()));
 
-    const QString folder = ::privateFolder();
-    QCOMPARE(folder, expected == "runtime" ? runtimeDir : expected == "own" ? own : QString());
-    if (expected == "own")
-      QCOMPARE(QFileInfo(own).permissions() & 0x0077, QFile::Permissions());  // nothing for group and others
+    LockFolders folders;
+    const QString folder = folders.next();
+    QCOMPARE(folder, expected == "runtime" ? runtimeDir : expected == "own" ? own : own + "-1");
+    QCOMPARE(!folders.passedOver().isEmpty(), passedOver);
+    QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFile::Permissions());  // nothing for group and others
+    QVERIFY(QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink());
   }
 
+  // A temporary folder so long that no socket fits under it: /tmp instead.
+  void aLongTemporaryFolderGivesWayToTmp() {
+    QTemporaryDir temp;
+    QString deep = temp.path();
+    while (fitsSocketAddress(deep + QStringLiteral("/mirvane-%1/mirvane.socket").arg(getuid()))) deep += "/deeper";
+    QVERIFY(QDir().mkpath(deep));
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(deep));
+    const QString folder = LockFolders().next();
+    QVERIFY2(folder.startsWith("/tmp/mirvane-"), qPrintable(folder));
+    QVERIFY(fitsSocketAddress(folder + "/mirvane.socket"));
+  }
+
+  // The lock is the system's lock on the file: whatever a crashed copy left in
+  // the file, a start takes it; only a copy that holds it makes a start a later one.
   void lockRoles_data() {
-    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QByteArray>("left");  // what the file holds before, if it is there
+    QTest::addColumn<bool>("held");
     QTest::addColumn<SingleInstance::Role>("role");
-    QTest::newRow("no lock") << "" << SingleInstance::Role::First;
-    QTest::newRow("a running copy's lock") << "running" << SingleInstance::Role::Later;
-    QTest::newRow("a dead copy's lock") << "dead" << SingleInstance::Role::First;
-    QTest::newRow("a lock naming this process") << "self" << SingleInstance::Role::First;
-    QTest::newRow("a lock being written") << "fresh-empty" << SingleInstance::Role::Later;
-    QTest::newRow("a lock never written") << "old-empty" << SingleInstance::Role::First;
-    QTest::newRow("a program of another name runs under the number") << "other-program" << SingleInstance::Role::First;
+    QTest::newRow("no lock file") << QByteArray() << false << SingleInstance::Role::First;
+    QTest::newRow("a crashed copy's file") << QByteArray("4000000\nmirvane\nhost\n") << false << SingleInstance::Role::First;
+    QTest::newRow("one naming this process") << QByteArray::number(getpid()) + "\nmirvane\n" << false
+                                             << SingleInstance::Role::First;
+    QTest::newRow("an empty one") << QByteArray("") << false << SingleInstance::Role::First;
+    QTest::newRow("held by a running copy") << QByteArray("1\nmirvane\n") << true << SingleInstance::Role::Later;
   }
   void lockRoles() {
-    QFETCH(QString, holder);
+    QFETCH(QByteArray, left);
+    QFETCH(bool, held);
     QFETCH(SingleInstance::Role, role);
     QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    privateRuntime(runtime);
     const QString lockPath = runtime.filePath("mirvane.lock");
-
-    // A stand-in copy: a process whose program is "sleep", named so in its lock.
-    QProcess sleeper;
-    sleeper.start("sleep", {"30"});
-    QVERIFY(sleeper.waitForStarted());
-    QProcess finished;
-    finished.start("true");
-    QVERIFY(finished.waitForStarted());
-    const qint64 deadPid = finished.processId();
-    QVERIFY(finished.waitForFinished());
-    const auto lockOf = [](qint64 pid, const QString& program) {
-      return QByteArray::number(pid) + "\n" + program.toUtf8() + "\n" + QSysInfo::machineHostName().toUtf8() + "\n";
-    };
-    if (holder == "running") writeFile(lockPath, lockOf(sleeper.processId(), "sleep"));
-    if (holder == "dead") writeFile(lockPath, lockOf(deadPid, "sleep"));
-    if (holder == "self") writeFile(lockPath, lockOf(QCoreApplication::applicationPid(), QCoreApplication::applicationName()));
-    if (holder == "other-program") writeFile(lockPath, lockOf(sleeper.processId(), "mirvane"));
-    if (holder.endsWith("empty")) writeFile(lockPath, {});
-    if (holder == "old-empty") {
-      QFile file(lockPath);
-      QVERIFY(file.open(QIODevice::ReadWrite));
-      QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
-    }
+    if (!left.isNull()) writeFile(lockPath, left);
+    std::optional<OtherHolder> other;
+    if (held) other.emplace(lockPath);
 
     SingleInstance instance;
     QCOMPARE(instance.role(), role);
     QCOMPARE(instance.socketPath(), runtime.filePath("mirvane.socket"));
-    if (role == SingleInstance::Role::First) {  // now held by this process
-      qint64 pid = 0;
-      QString host, app;
-      QVERIFY(QLockFile(lockPath).getLockInfo(&pid, &host, &app));
-      QCOMPARE(pid, QCoreApplication::applicationPid());
+    if (role == SingleInstance::Role::First) {
+      QFile lock(lockPath);
+      QVERIFY(lock.open(QIODevice::ReadOnly));
+      QCOMPARE(lock.readLine().trimmed(), QByteArray::number(getpid()));  // named for later starts
+      SingleInstance second;
+      QCOMPARE(second.role(), SingleInstance::Role::Later);
     }
-    sleeper.kill();
-    sleeper.waitForFinished();
+  }
+
+  // A later start waits while the holder has not listened yet, and hands over
+  // once it does; the wait is the one the program uses.
+  void aLaterStartWaitsForTheHolderToListen() {
+    QTemporaryDir runtime;
+    privateRuntime(runtime);
+    OtherHolder other(runtime.filePath("mirvane.lock"));
+    SingleInstance instance;
+    QCOMPARE(instance.role(), SingleInstance::Role::Later);
+    HandOverServer server(kQuick);
+    QSignalSpy requests(&server, &HandOverServer::requested);
+    QTimer::singleShot(1s, &server, [&] { QCOMPARE(server.listen(instance.socketPath()), QString()); });
+    QString failure = "not yet";
+    std::unique_ptr<QThread> sender(QThread::create([&] { failure = instance.handOver("/late.png", kListenerWait); }));
+    sender->start();
+    QTRY_COMPARE(requests.size(), 1);
+    QCOMPARE(requests[0][0].toString(), QStringLiteral("/late.png"));
+    QVERIFY(sender->wait(5000));
+    QCOMPARE(failure, QString());
+    QCOMPARE(instance.role(), SingleInstance::Role::Later);
+  }
+
+  // Nobody listening, the holder alive: after the wait, why in a line. The
+  // holder gone: the later start takes the lock and starts as the first.
+  void aLaterStartGivesUpOrTakesOver() {
+    QTemporaryDir runtime;
+    privateRuntime(runtime);
+    OtherHolder other(runtime.filePath("mirvane.lock"));
+    SingleInstance instance;
+    QCOMPARE(instance.role(), SingleInstance::Role::Later);
+    const QString failure = instance.handOver("/a.png", 200ms);
+    QVERIFY2(failure.contains("did not listen"), qPrintable(failure));
+    QCOMPARE(instance.role(), SingleInstance::Role::Later);
+
+    other.end();
+    QCOMPARE(instance.handOver("/a.png", 5s), QString());
+    QCOMPARE(instance.role(), SingleInstance::Role::First);
   }
 };
 

@@ -5,7 +5,8 @@
 // huge, infinite, NaN included), arrows, typed characters, ticks, every menu
 // command with its dialogs answered at random, pictures that open or fail, and
 // resizes up to extreme window shapes. Every 100000 events it prints the resident
-// memory, which must stay flat. On a fault it prints the seed, the event number and
+// memory, which must stay flat. Everything goes into a journal, which is replayed
+// at intervals and must give the live drawing bit for bit. On a fault it prints the seed, the event number and
 // the last events, and fails.
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,8 @@
 
 #include "fake_platform.h"
 #include "frmMAIN.h"
+#include "memory_sink.h"
+#include "replay.h"
 
 namespace {
 
@@ -29,6 +32,8 @@ class Soak {
     form_.Form_Load();
     form_.Form_Resize(400, 400);
     client_ = {400, 400};
+    // Small enough that the journal starts anew from checkpoints taken anywhere.
+    form_.keepJournal(sink_, 4 << 20);
   }
 
   // Runs one random event and checks the invariants; false on a fault.
@@ -259,13 +264,31 @@ class Soak {
     if (!platform_.inputEnabled.empty() && !platform_.inputEnabled.back()) return fail("input left disabled");
     platform_.inputEnabled.clear();
     if (n % 64 == 0 && !m.blnDRAW && !m.blnERASE && !undoTwiceRestores()) return fail("undo twice changed the canvas");
+    // A move of a drawing pen waits in the journal for its tick; with none waiting
+    // the journal holds every call so far.
+    if (n >= nextReplay_ && !(m.blnDRAW && form_.tmrCALL().Enabled)) {
+      nextReplay_ = n + 1000;
+      if (sink_.journals.empty()) return fail("the journal stopped");
+      const auto replayed = replayJournal(sink_.bytes());
+      if (!replayed || replayed->torn) return fail("the journal cannot be replayed");
+      if (encoded(replayed->state) != encoded(form_.checkpoint())) return fail("the replayed journal differs");
+    }
     return true;
+  }
+
+  static std::vector<std::uint8_t> encoded(const DrawingState& s) {
+    std::vector<std::uint8_t> out;
+    journal::Writer w(out);
+    journal::writeCheckpoint(w, s);
+    return out;
   }
 
   std::uint64_t seed_;
   std::mt19937_64 random_;
   FakePlatform platform_;
   frmMAIN form_{platform_, Bitmap{400, 400, std::vector<std::uint32_t>(400 * 400, 0xFFFFFFFFu)}};
+  MemorySink sink_;
+  long nextReplay_ = 1000;
   std::pair<int, int> client_;
   int repeatKey_ = 0, repeats_ = 0;
   std::deque<std::string> recent_;

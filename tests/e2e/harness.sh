@@ -49,3 +49,11 @@ window_of() {  # the visible Mirvane window of process $1, waiting up to 10 s fo
     sleep 0.1
   done
 }
+
+# Waits up to SECONDS for a condition (a command line, evaluated every 0.1 s);
+# its status is whether it came true.
+eventually() {
+  local seconds=$1 condition=$2
+  for _ in $(seq $((seconds * 10))); do eval "$condition" && return 0; sleep 0.1; done
+  eval "$condition"
+}

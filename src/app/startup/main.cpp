@@ -1,6 +1,7 @@
 // Mirvane: one copy per user session, then the drawing window.
 #include <QApplication>
 #include <cstdio>
+#include <sys/resource.h>
 
 #include "dialogs/dialogs.h"
 #include "platform/qtplatform.h"
@@ -16,9 +17,25 @@
 
 #include "firstpaint.h"  // from bench/: a measuring aid, idle unless asked for
 
+namespace {
+
+// Every connection that the hand-over serves takes a descriptor: the soft limit
+// goes up to what the system allows, so that a flood runs into the server's own
+// cap long before it runs into the limit.
+void raiseFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void say(const QString& line) { std::fprintf(stderr, "mirvane: %s\n", line.toLocal8Bit().constData()); }
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   useJapaneseLocale();
-  QCoreApplication::setApplicationName(QStringLiteral("mirvane"));  // also names the lock's holder
+  QCoreApplication::setApplicationName(QStringLiteral("mirvane"));
 
   // 1. The command line, before anything touches the window system.
   QStringList arguments;
@@ -28,14 +45,18 @@ int main(int argc, char* argv[]) {
 
   // 2. A second copy ends at once, after asking the running one to come to the
   // front and open the file named; it needs no display for that, and ends with
-  // success even when the running copy does not answer.
+  // success even when the running copy does not answer, saying why on standard
+  // error. If the running copy ends meanwhile, this one takes its place.
   SingleInstance instance;
+  if (instance.role() == SingleInstance::Role::Refused) return 1;  // it has said why
   if (instance.role() == SingleInstance::Role::Later) {
-    int noArguments = 1;
-    QCoreApplication app(noArguments, argv);
-    handOver(instance.socketPath(), command.file, std::chrono::seconds(1));
-    return 0;
+    const QString failure = instance.handOver(command.file, kListenerWait);
+    if (!failure.isEmpty())
+      say(command.file.isEmpty() ? QStringLiteral("the running copy was not brought to the front: %1").arg(failure)
+                                 : QStringLiteral("%1 was not opened: %2").arg(command.file, failure));
+    if (instance.role() == SingleInstance::Role::Later) return 0;
   }
+  raiseFileLimit();
 
   // 3. The window system: said in a line of ours when there is none, not by Qt's abort.
   if (const QString missing = missingDisplay(); !missing.isEmpty()) {
@@ -50,6 +71,11 @@ int main(int argc, char* argv[]) {
   std::optional<DisplayConnectionGuard> guard(std::in_place, [&instance] { instance.release(); });
   QApplication app(qtArguments, argv);
   guard.reset();
+  // Reachable by later starts as early as possible: one that comes while this
+  // window is still being made waits for it in the socket's queue.
+  HandOverServer server;
+  if (const QString failure = server.listen(instance.socketPath()); !failure.isEmpty())
+    say(QStringLiteral("later starts cannot reach this copy: %1").arg(failure));
   installJapaneseTranslations();
 
   // 4. The window, then what the command line or a later start asks of it.
@@ -60,8 +86,6 @@ int main(int argc, char* argv[]) {
   MainWindow window(QtPlatform::maker(dialogs));
   QuitAfterFirstPaint::installIfAsked(window.canvasWidget());
   DeferredOpen deferred(window);
-  HandOverServer server;
-  if (instance.role() == SingleInstance::Role::First) server.listen(instance.socketPath());
   QObject::connect(&server, &HandOverServer::requested, &window, [&](const QString& file) {
     window.bringToFront();
     if (!file.isEmpty()) deferred.open(file);

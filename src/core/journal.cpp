@@ -1,0 +1,216 @@
+// The journal, written as the window runs.
+#include "journal.h"
+
+#include <new>
+#include <utility>
+
+using journal::AnswerKind;
+using journal::Kind;
+using journal::Writer;
+
+namespace {
+constexpr int kLeft = 1;  // the left button, as the window's handlers number it
+}  // namespace
+
+void Journal::keep(JournalSink& sink, std::function<DrawingState()> checkpoint, std::uint64_t rotateBytes) {
+  sink_ = &sink;
+  checkpoint_ = std::move(checkpoint);
+  rotateBytes_ = rotateBytes;
+  unreported_ = false;
+  startNew();
+}
+
+void Journal::remove() {
+  if (sink_) sink_->remove();
+  sink_ = nullptr;
+}
+
+void Journal::fail() {
+  sink_ = nullptr;
+  unreported_ = true;
+  pending_.clear();
+}
+
+// A header and a checkpoint, made durable before anything else is written, so
+// that the journal before it can go.
+bool Journal::startNew() {
+  try {
+    frame_.clear();
+    journal::writeHeader(frame_);
+    std::vector<std::uint8_t> checkpoint;
+    Writer w(checkpoint);
+    w.u8(static_cast<std::uint8_t>(Kind::Checkpoint));
+    journal::writeCheckpoint(w, checkpoint_());
+    journal::writeFrame(frame_, checkpoint);
+  } catch (const std::bad_alloc&) {
+    fail();
+    return false;
+  }
+  if (!sink_->begin() || !sink_->write(frame_) || !sink_->sync()) {
+    fail();
+    return false;
+  }
+  written_ = checkpointBytes_ = frame_.size();
+  trail_ = {};
+  return true;
+}
+
+// The record's first bytes are written as the call begins; a lack of memory for
+// them (a huge picture) turns the journal off rather than the call.
+template <class F>
+Journal::Entry Journal::begin(Kind kind, bool untilTick, bool durable, F&& head) {
+  if (!sink_) return Entry(nullptr);
+  try {
+    if (open_.size() == depth_) open_.emplace_back();
+    Open& call = open_[depth_];
+    call.bytes.clear();
+    call.kind = kind;
+    call.untilTick = untilTick;
+    call.durable = durable;
+    Writer w(call.bytes);
+    head(w);
+  } catch (const std::bad_alloc&) {
+    fail();
+    return Entry(nullptr);
+  }
+  ++depth_;
+  return Entry(this);
+}
+
+// A record is framed as it ends, except moves that wait for the next tick. A
+// stroke's end and every command are made durable at once; what is written in
+// between is made durable by the sink within a second.
+void Journal::endCall() {
+  Open& call = open_[--depth_];
+  if (!sink_) return;  // failed while the call ran
+  try {
+    if (journal::takesAnswers(call.kind)) call.bytes.push_back(0);
+    pending_.insert(pending_.end(), call.bytes.begin(), call.bytes.end());
+    if (call.untilTick) return;
+    frame_.clear();
+    journal::writeFrame(frame_, pending_);
+  } catch (const std::bad_alloc&) {
+    return fail();
+  }
+  pending_.clear();
+  if (!sink_->write(frame_) || (call.durable && !sink_->sync())) return fail();
+  written_ += frame_.size();
+  if (depth_ == 0 && written_ > rotateBytes_ && written_ - checkpointBytes_ > checkpointBytes_) startNew();
+}
+
+// A stroke ends with the left button's release.
+Journal::Entry Journal::pointer(Kind kind, int button, int shift, float x, float y, bool untilTick) {
+  return begin(kind, untilTick && kind == Kind::MouseMove, kind == Kind::MouseUp && button == kLeft,
+               [&](Writer& w) { journal::writePointer(w, trail_, kind, button, shift, x, y); });
+}
+
+Journal::Entry Journal::keyDown(int code, int shift) {
+  return begin(Kind::KeyDown, false, false, [&](Writer& w) {
+    w.u8(static_cast<std::uint8_t>(Kind::KeyDown));
+    w.zigzag(code);
+    w.zigzag(shift);
+  });
+}
+
+Journal::Entry Journal::keyPress(int code) {
+  return begin(Kind::KeyPress, false, false, [&](Writer& w) {
+    w.u8(static_cast<std::uint8_t>(Kind::KeyPress));
+    w.zigzag(code);
+  });
+}
+
+Journal::Entry Journal::tick() {
+  return begin(Kind::Tick, false, false, [](Writer& w) { w.u8(static_cast<std::uint8_t>(Kind::Tick)); });
+}
+
+Journal::Entry Journal::resize(int width, int height) {
+  return begin(Kind::Resize, false, false, [&](Writer& w) {
+    w.u8(static_cast<std::uint8_t>(Kind::Resize));
+    w.zigzag(width);
+    w.zigzag(height);
+  });
+}
+
+Journal::Entry Journal::command(journal::Command command) {
+  return begin(Kind::Command, false, true, [&](Writer& w) {
+    w.u8(static_cast<std::uint8_t>(Kind::Command));
+    w.u8(static_cast<std::uint8_t>(command));
+  });
+}
+
+Journal::Entry Journal::closeAsked() {
+  return begin(Kind::CloseAsked, false, true, [](Writer& w) { w.u8(static_cast<std::uint8_t>(Kind::CloseAsked)); });
+}
+
+Journal::Entry Journal::openFile(const std::string& file) {
+  return begin(Kind::OpenFile, false, true, [&](Writer& w) {
+    w.u8(static_cast<std::uint8_t>(Kind::OpenFile));
+    w.text(file);
+  });
+}
+
+Journal::Entry Journal::openData(const std::optional<Bitmap>& picture) {
+  return begin(Kind::OpenData, false, true, [&](Writer& w) {
+    w.u8(static_cast<std::uint8_t>(Kind::OpenData));
+    w.picture(picture);
+  });
+}
+
+Journal::Entry Journal::drop(const SharedPicture& shared) {
+  return begin(Kind::Drop, false, true, [&](Writer& w) {
+    w.u8(static_cast<std::uint8_t>(Kind::Drop));
+    w.shared(shared);
+  });
+}
+
+// An answer belongs to the innermost call under way; one given outside any call
+// (at start-up) changes nothing that a checkpoint does not already hold.
+template <class F>
+void Journal::answer(AnswerKind kind, F&& write) {
+  if (!sink_ || depth_ == 0) return;
+  try {
+    Writer w = top();
+    w.u8(static_cast<std::uint8_t>(kind));
+    write(w);
+  } catch (const std::bad_alloc&) {
+    fail();
+  }
+}
+
+void Journal::messageBox(int answer_) {
+  answer(AnswerKind::MessageBox, [&](Writer& w) { w.zigzag(answer_); });
+}
+
+void Journal::openDialog(const std::optional<std::string>& file) {
+  answer(AnswerKind::OpenDialog, [&](Writer& w) {
+    w.u8(file.has_value());
+    w.text(file.value_or(""));
+  });
+}
+
+void Journal::pictureLoaded(const std::optional<Bitmap>& picture) {
+  answer(AnswerKind::PictureLoaded, [&](Writer& w) { w.picture(picture); });
+}
+
+void Journal::saveDialog(const std::optional<SaveFileChoice>& choice) {
+  answer(AnswerKind::SaveDialog, [&](Writer& w) {
+    w.u8(choice.has_value());
+    w.text(choice ? choice->path : "");
+    w.zigzag(choice ? choice->filterIndex : 0);
+  });
+}
+
+void Journal::pictureSaved(bool saved) {
+  answer(AnswerKind::PictureSaved, [&](Writer& w) { w.u8(saved); });
+}
+
+void Journal::clipboard(const SharedPicture& shared) {
+  answer(AnswerKind::Clipboard, [&](Writer& w) { w.shared(shared); });
+}
+
+void Journal::colourDialog(const CHOOSECOLOR& cc, const std::array<std::int32_t, 16>& custom) {
+  answer(AnswerKind::ColourDialog, [&](Writer& w) {
+    w.i32(cc.rgbResult);
+    for (std::int32_t c : custom) w.i32(c);
+  });
+}

@@ -1,0 +1,556 @@
+// The journal: replaying what a session wrote gives its drawing back bit for bit;
+// a torn or damaged tail is dropped; a journal that cannot be written is told of
+// once and the drawing goes on.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "fake_platform.h"
+#include "frmMAIN.h"
+#include "journalformat.h"
+#include "memory_sink.h"
+#include "replay.h"
+
+namespace {
+
+constexpr std::int32_t kRed = 0x0000FF, kGreen = 0x00FF00;  // 0x00BBGGRR
+const std::string kCannotKeep = "復元用の記録を保存できません|48|Mirvane";
+
+Bitmap startPicture() {
+  Bitmap p{400, 400, std::vector<std::uint32_t>(400 * 400, toRGB32(Canvas::kWhite))};
+  for (int i = 0; i < 400; ++i) p.pixels[static_cast<std::size_t>(i) * 400 + i] = toRGB32(kRed);
+  return p;
+}
+
+Bitmap stripes(int w, int h, std::uint32_t colour) {
+  Bitmap b{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, 0xFF000000u)};
+  for (std::size_t i = 0; i < b.pixels.size(); i += 3) b.pixels[i] = colour;
+  return b;
+}
+
+std::vector<std::uint8_t> encoded(const DrawingState& s) {
+  std::vector<std::uint8_t> out;
+  journal::Writer w(out);
+  journal::writeCheckpoint(w, s);
+  return out;
+}
+
+struct Journaled : testing::Test {
+  FakePlatform platform;
+  frmMAIN form{platform, startPicture()};
+  MemorySink sink;
+
+  void SetUp() override {
+    form.Form_Load();
+    form.Form_Resize(400, 400);
+    form.keepJournal(sink);
+  }
+
+  void stroke(float x0, float y0, float x1, float y1, int ticks = 12) {
+    form.Form_MouseDown(kLeftButton, 0, x0, y0);
+    form.Form_MouseMove(kLeftButton, 0, (x0 + x1) / 2, (y0 + y1) / 2);
+    for (int i = 0; i < ticks; ++i) {
+      if (i == ticks / 2) form.Form_MouseMove(kLeftButton, 0, x1, y1);
+      form.tmrCALL_Timer();
+    }
+    form.Form_MouseUp(kLeftButton, 0, x1, y1);
+  }
+  void chooseColour(std::int32_t colour) {
+    platform.colourDialogs.push_back([colour](CHOOSECOLOR& cc, std::array<std::int32_t, 16>& custom) {
+      cc.rgbResult = colour;
+      custom[3] = colour;
+    });
+    form.mnuLINECOL_Click();
+  }
+  void expectReplayGivesTheLiveDrawing() {
+    const auto replayed = replayJournal(sink.bytes());
+    ASSERT_TRUE(replayed);
+    EXPECT_FALSE(replayed->torn);
+    EXPECT_EQ(encoded(replayed->state), encoded(form.checkpoint()));
+    // The pixels by themselves, not only as the checkpoint writes them.
+    EXPECT_EQ(replayed->state.canvas.toBitmap(toRGB32(Canvas::kWhite)).pixels, form.canvas().Image().pixels);
+  }
+};
+
+// ---- Replay -----------------------------------------------------------------------
+
+struct Session {
+  const char* name;
+  std::function<void(Journaled&)> run;
+};
+
+const Session kSessions[] = {
+    {"strokes with each brush and colour",
+     [](Journaled& t) {
+       void (frmMAIN::*brushes[])() = {&frmMAIN::mnuLINEa_Click, &frmMAIN::mnuLINEb_Click, &frmMAIN::mnuLINEc_Click,
+                                       &frmMAIN::mnuLINEd_Click};
+       const std::int32_t colours[] = {kRed, kGreen, 0xFF0000, 0x123456};
+       for (int i = 0; i < 4; ++i) {
+         (t.form.*brushes[i])();
+         t.chooseColour(colours[i]);
+         t.stroke(50.0f + 60 * i, 80, 90.5f + 60 * i, 300.25f);
+       }
+       t.form.mnuLINECOL_Click();  // cancelled: the colour stays
+       t.stroke(20, 20, 380, 30);
+     }},
+    {"eraser strokes",
+     [](Journaled& t) {
+       t.stroke(100, 100, 300, 300);
+       t.form.mnuEDITERS_Click();
+       t.form.Form_MouseDown(kLeftButton, 0, 150, 150);
+       for (int i = 0; i < 40; ++i) t.form.Form_MouseMove(kLeftButton, 0, 150.0f + i * 3, 150.5f + i);
+       t.form.Form_MouseUp(kLeftButton, 0, 270, 190);
+       t.form.mnuEDITERS_Click();
+       t.stroke(300, 50, 60, 350);
+     }},
+    {"undo and redo",
+     [](Journaled& t) {
+       t.stroke(50, 50, 200, 100);
+       t.stroke(300, 300, 100, 250);
+       t.form.mnuEDITUNDO_Click();
+       t.form.Form_KeyPress(kKeyCtrlZ);  // redo
+       t.form.mnuEDITUNDO_Click();
+       t.stroke(10, 390, 390, 10);
+     }},
+    {"clear all, answered no and yes",
+     [](Journaled& t) {
+       t.stroke(50, 50, 200, 100);
+       t.platform.answers = {kAnswerNo};
+       t.form.mnuEDITCLR_Click();
+       t.stroke(300, 300, 100, 250);
+       t.platform.answers = {kAnswerYes};
+       t.form.mnuEDITCLR_Click();
+       t.stroke(200, 200, 220, 10);
+     }},
+    {"open a picture, one that cannot be read, and one handed over",
+     [](Journaled& t) {
+       t.platform.loader = [](const std::string& path) -> std::optional<Bitmap> {
+         if (path.ends_with("bad.gif")) return std::nullopt;
+         return stripes(path.ends_with("big.bmp") ? 700 : 120, 90, 0xFF00FF00u);
+       };
+       t.stroke(50, 50, 200, 100);
+       t.platform.chosenFiles = {std::string("/pictures/a.gif")};
+       t.form.mnuFILEOPEN_Click();
+       t.stroke(300, 300, 100, 250);
+       t.platform.chosenFiles = {std::string("/pictures/bad.gif")};
+       t.form.mnuFILEOPEN_Click();
+       t.platform.chosenFiles = {std::nullopt};
+       t.form.mnuFILEOPEN_Click();
+       t.form.openPicture("/elsewhere/big.bmp");
+       t.stroke(600, 50, 650, 80);
+       t.form.mnuEDITUNDO_Click();
+     }},
+    {"paste a file and picture data, and drops",
+     [](Journaled& t) {
+       t.platform.loader = [](const std::string&) { return std::optional<Bitmap>(stripes(64, 64, 0xFF0000FFu)); };
+       t.stroke(50, 50, 200, 100);
+       t.platform.onClipboard = {SharedPicture::Kind::Data, "", stripes(33, 250, 0xFFFF0000u)};
+       t.form.mnuEDITPASTE_Click();
+       t.stroke(20, 300, 380, 310);
+       t.platform.onClipboard = {SharedPicture::Kind::File, "/clip/b.png", std::nullopt};
+       t.form.mnuEDITPASTE_Click();
+       t.form.Form_Drop({SharedPicture::Kind::Data, "", stripes(500, 20, 0xFF123456u)});
+       t.form.Form_Drop({SharedPicture::Kind::Data, "", std::nullopt});
+       t.form.Form_Drop({SharedPicture::Kind::File, "/drop/c.bmp", std::nullopt});
+       t.form.openPictureData(stripes(10, 10, 0xFF00FFFFu));
+       t.stroke(5, 5, 60, 60);
+     }},
+    {"resizes that grow the canvas, and shrink the window",
+     [](Journaled& t) {
+       t.form.Form_Resize(900, 500);
+       t.stroke(850, 450, 700, 100);
+       t.form.Form_Resize(200, 150);
+       t.stroke(10, 10, 190, 140);
+       t.form.Form_Resize(1000, 1200);
+       t.stroke(100, 1100, 990, 1190);
+       t.form.mnuEDITUNDO_Click();
+     }},
+    {"pause and speed keys",
+     [](Journaled& t) {
+       t.form.Form_MouseDown(kLeftButton, 0, 200, 200);
+       t.form.Form_MouseMove(kLeftButton, 0, 300, 120);
+       for (int key : {kKeyUp, kKeyUp, kKeyLeft, kKeyDown, kKeyRight, kKeyRight, kKeyRight}) {
+         t.form.Form_KeyDown(key, 0);
+         t.form.tmrCALL_Timer();
+       }
+       t.form.Form_KeyPress('7');
+       t.form.tmrCALL_Timer();
+       t.form.Form_KeyPress(kKeyEscape);  // pause
+       t.form.tmrCALL_Timer();
+       t.form.Form_MouseMove(kLeftButton, 0, 100, 350);
+       t.form.Form_KeyPress(kKeyEscape);  // resume
+       t.form.tmrCALL_Timer();
+       t.form.Form_MouseDown(kRightButton, 0, 100, 350);  // pause by the right button
+       t.form.tmrCALL_Timer();
+       t.form.Form_MouseUp(kRightButton, 0, 100, 350);
+       for (int i = 0; i < 5; ++i) t.form.tmrCALL_Timer();
+       t.form.Form_MouseUp(kLeftButton, 0, 100, 350);
+       t.form.Form_KeyPress('0');
+       t.stroke(30, 30, 370, 370);
+     }},
+    {"saves, one of them failing, and the quit question",
+     [](Journaled& t) {
+       t.stroke(50, 50, 200, 100);
+       t.platform.saveChoices = {SaveFileChoice{"/out/a", 2}};
+       t.form.mnuFILESAVE_Click();
+       t.stroke(300, 300, 100, 250);
+       t.platform.saveSucceeds = false;
+       t.platform.saveChoices = {SaveFileChoice{"/out/b.png", 1}};
+       t.form.mnuFILESAVE_Click();
+       t.platform.answers = {kAnswerNo};
+       int cancel = 0;
+       t.form.Form_QueryUnload(cancel);
+       t.form.mnuEDITCOPY_Click();
+       t.form.mnuHELPVER_Click();
+     }},
+    {"a stroke still held, moves off the canvas and odd coordinates",
+     [](Journaled& t) {
+       t.stroke(50, 50, 200, 100);
+       t.form.Form_MouseDown(kLeftButton, 3, 10.5f, -0.0f);
+       for (float x : {-50.0f, 1e9f, 100.25f, std::numeric_limits<float>::quiet_NaN(), 399.0f}) {
+         t.form.Form_MouseMove(kLeftButton | kRightButton, 3, x, 77);
+         t.form.tmrCALL_Timer();
+       }
+       // Whole steps to a negative zero: written in full, not as steps, which would give +0.
+       t.form.Form_MouseMove(kLeftButton | kRightButton, 3, 5, 5);
+       t.form.Form_MouseMove(kLeftButton | kRightButton, 3, 0, -0.0f);
+       t.form.tmrCALL_Timer();
+     }},
+};
+
+void PrintTo(const Session& s, std::ostream* out) { *out << s.name; }
+
+class Replay : public Journaled, public testing::WithParamInterface<Session> {};
+
+TEST_P(Replay, GivesTheLiveDrawingBitForBit) {
+  const auto start = encoded(form.checkpoint());
+  GetParam().run(*this);
+  ASSERT_NE(encoded(form.checkpoint()), start) << "the session changed nothing";
+  expectReplayGivesTheLiveDrawing();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, Replay, testing::ValuesIn(kSessions), [](const auto& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+});
+
+// ---- The checkpoint ---------------------------------------------------------------
+
+// Every field of the state, as bits.
+std::vector<std::uint32_t> bitsOf(const DrawingState& s) {
+  const modMIR& m = s.m;
+  std::vector<std::uint32_t> b = {m.blnDRAW,         m.blnERASE,          m.blnBUFSEL,         m.blnMODIFIED,
+                                  std::uint32_t(m.lngSTEPS), std::bit_cast<std::uint32_t>(m.sngDRAG),
+                                  std::uint32_t(m.udtCC.lStructSize), std::uint32_t(m.udtCC.rgbResult),
+                                  std::uint32_t(m.udtCC.Flags), std::uint32_t(m.lngBRUSH), std::uint32_t(m.lngCOLOR)};
+  for (std::int32_t p : m.lngPRESET) b.push_back(std::uint32_t(p));
+  for (std::int32_t c : m.lngCUSTCOL) b.push_back(std::uint32_t(c));
+  for (float v : {m.sngTX, m.sngTY, m.sngPX, m.sngPY, m.sngVX, m.sngVY, m.sngV2, m.sngV, m.sngDX, m.sngDY, m.sngDIST,
+                  m.sngDIST2, m.sngDIV, m.sngAX, m.sngAY})
+    b.push_back(std::bit_cast<std::uint32_t>(v));
+  b.insert(b.end(), {s.timer.Enabled, std::uint32_t(s.timer.Interval), std::uint32_t(s.clientWidth),
+                     std::uint32_t(s.clientHeight)});
+  for (bool c : s.checked) b.push_back(c);
+  return b;
+}
+
+TEST_F(Journaled, CheckpointKeepsEveryFieldAndTheSharingOfTiles) {
+  stroke(50, 50, 200, 100);
+  form.Form_Resize(700, 300);
+  DrawingState s = form.checkpoint();
+  modMIR& m = s.m;
+  m.blnDRAW = true;
+  m.blnERASE = true;
+  m.blnMODIFIED = true;
+  m.lngSTEPS = 77;
+  m.lngPRESET = {1, 2, 3, 4, 5, 6, 7, 8, 9, 100};
+  m.sngDRAG = 3;
+  m.udtCC = {36, 0x112233, 0x101};
+  m.lngBRUSH = 2;
+  m.lngCOLOR = 0x445566;
+  for (std::size_t i = 0; i < 16; ++i) m.lngCUSTCOL[i] = static_cast<std::int32_t>(i * 0x10101);
+  m.strLASTFILE = "/絵/ﾌｧｲﾙ.bmp";
+  float v = -0.0f;
+  for (float* f : {&m.sngTX, &m.sngTY, &m.sngPX, &m.sngPY, &m.sngVX, &m.sngVY, &m.sngV2, &m.sngV, &m.sngDX, &m.sngDY,
+                   &m.sngDIST, &m.sngDIST2, &m.sngDIV, &m.sngAX, &m.sngAY})
+    *f = (v = std::nextafter(v, 1.0f) * 3);
+  m.sngAY = std::bit_cast<float>(0x7FC01234u);  // a NaN with a payload
+  s.timer = {false, 49};
+  s.checked = {true, false, true, false, true};
+  s.lastFile = "/saved/there.png";
+
+  std::vector<std::uint8_t> bytes = encoded(s);
+  journal::Reader r(bytes);
+  const DrawingState back = journal::readCheckpoint(r);
+  EXPECT_TRUE(r.atEnd());
+  EXPECT_EQ(bitsOf(back), bitsOf(s));
+  EXPECT_EQ(back.m.strLASTFILE, s.m.strLASTFILE);
+  EXPECT_EQ(back.lastFile, s.lastFile);
+  const std::uint32_t white = toRGB32(Canvas::kWhite);
+  EXPECT_EQ(back.canvas.toBitmap(white).pixels, s.canvas.toBitmap(white).pixels);
+  EXPECT_EQ(back.canvas.width(), 700);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(back.snapshots[i].width(), s.snapshots[i].width());
+    EXPECT_EQ(back.snapshots[i].toBitmap(white).pixels, s.snapshots[i].toBitmap(white).pixels);
+  }
+  // The start picture's tiles are shared by the canvas and slot 0 and stay so.
+  ASSERT_EQ(s.canvas.tile(6, 6), s.snapshots[0].tile(6, 6));
+  EXPECT_EQ(back.canvas.tile(6, 6), back.snapshots[0].tile(6, 6));
+  EXPECT_EQ(encoded(back), bytes);
+}
+
+TEST(JournalCheckpoint, AStateTheWindowNeverHasIsRefused) {
+  FakePlatform platform;
+  frmMAIN form{platform, startPicture()};
+  form.Form_Load();
+  const std::function<void(modMIR&)> breaks[] = {
+      [](modMIR& m) { m.lngSTEPS = 0; },  [](modMIR& m) { m.lngSTEPS = 101; },
+      [](modMIR& m) { m.lngPRESET[4] = 1000000; }, [](modMIR& m) { m.lngBRUSH = 4; },
+      [](modMIR& m) { m.sngDRAG = std::numeric_limits<float>::quiet_NaN(); }};
+  for (const auto& damage : breaks) {
+    DrawingState s = form.checkpoint();
+    damage(s.m);
+    const auto bytes = encoded(s);
+    journal::Reader r(bytes);
+    EXPECT_THROW(journal::readCheckpoint(r), journal::Damaged);
+  }
+}
+
+// ---- Torn and damaged tails ----------------------------------------------------
+
+struct Tail : Journaled {
+  // The live state after each event, with the journal's size then; while a move
+  // waits for its tick, the size stays and the first state at a size is the one
+  // its bytes give.
+  std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> states;
+
+  void SetUp() override {
+    Journaled::SetUp();
+    platform.loader = [](const std::string&) { return std::optional<Bitmap>(Bitmap{3, 2, {1, 2, 3, 4, 5, 6}}); };
+    note();
+    const std::function<void()> events[] = {
+        [&] { form.Form_MouseDown(kLeftButton, 0, 100, 100); },
+        [&] { form.Form_MouseMove(kLeftButton, 0, 250, 130); },
+        [&] { form.tmrCALL_Timer(); },
+        [&] { form.Form_MouseMove(kLeftButton, 0, 260, 170.5f); },
+        [&] { form.Form_MouseMove(kLeftButton, 0, 240, 200); },
+        [&] { form.tmrCALL_Timer(); },
+        [&] { form.Form_KeyDown(kKeyUp, 0); },
+        [&] { form.tmrCALL_Timer(); },
+        [&] { form.Form_MouseUp(kLeftButton, 0, 240, 200); },
+        [&] { form.Form_Resize(500, 420); },
+        [&] {
+          platform.chosenFiles = {std::string("/p/x.gif")};
+          form.mnuFILEOPEN_Click();
+        },
+        [&] { form.mnuLINEd_Click(); },
+        [&] { form.Form_MouseDown(kLeftButton, 0, 30, 300); },
+        [&] { form.Form_MouseMove(kLeftButton, 0, 300, 300); },
+        [&] { form.tmrCALL_Timer(); },
+        [&] { form.tmrCALL_Timer(); },
+    };
+    for (const auto& e : events) {
+      e();
+      note();
+    }
+  }
+  void note() { states.emplace_back(sink.bytes().size(), encoded(form.checkpoint())); }
+  const std::vector<std::uint8_t>* stateAt(std::size_t bytes) const {
+    const std::vector<std::uint8_t>* found = nullptr;
+    std::size_t at = 0;
+    for (const auto& [size, state] : states)
+      if (size <= bytes && (!found || size > at)) {
+        found = &state;
+        at = size;
+      }
+    return found;
+  }
+};
+
+// Cut anywhere, as a power cut may leave it, the journal gives the drawing as it
+// was at its last whole frame, and a cut inside the checkpoint gives nothing.
+TEST_F(Tail, ACutJournalGivesTheDrawingAtItsLastWholeFrame) {
+  const std::vector<std::uint8_t> whole = sink.bytes();
+  const std::size_t checkpointEnd = states.front().first;
+  ASSERT_GT(states.back().first, checkpointEnd);
+  for (std::size_t cut = checkpointEnd - 40; cut <= whole.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const auto replayed = replayJournal(std::span(whole).first(cut));
+    if (cut < checkpointEnd) {
+      EXPECT_FALSE(replayed);
+      continue;
+    }
+    ASSERT_TRUE(replayed);
+    EXPECT_EQ(encoded(replayed->state), *stateAt(cut));
+    const bool atFrameEnd = std::any_of(states.begin(), states.end(), [&](const auto& s) { return s.first == cut; });
+    EXPECT_EQ(replayed->torn, !atFrameEnd);
+  }
+}
+
+// A frame whose bytes were damaged ends the replay before it, whatever follows.
+TEST_F(Tail, ADamagedFrameEndsTheReplayBeforeIt) {
+  const std::vector<std::uint8_t> whole = sink.bytes();
+  for (std::size_t i = 1; i < states.size(); ++i) {
+    const auto [start, before] = states[i - 1];
+    if (states[i].first == start) continue;  // a move waiting for its tick
+    for (std::size_t at : {start + 2, start + 6, states[i].first - 1}) {  // length, checksum, payload
+      SCOPED_TRACE(at);
+      std::vector<std::uint8_t> damaged = whole;
+      damaged[at] ^= 0x10;
+      const auto replayed = replayJournal(damaged);
+      ASSERT_TRUE(replayed);
+      EXPECT_TRUE(replayed->torn);
+      EXPECT_EQ(encoded(replayed->state), *stateAt(start));
+    }
+  }
+}
+
+TEST(JournalFile, ChecksumIsTheCommonCrc32) {
+  const std::string check = "123456789";
+  EXPECT_EQ(journal::crc32({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}), 0xCBF43926u);
+}
+
+TEST(JournalFile, BytesThatAreNoJournalGiveNothing) {
+  std::vector<std::uint8_t> journal;
+  journal::writeHeader(journal);
+  const std::vector<std::uint8_t> cases[] = {
+      {}, {'M', 'i', 'r', 'v'}, journal, [&] {  // another version
+        auto v = journal;
+        v[8] = 2;
+        return v;
+      }(),
+      [&] {  // a frame that holds no checkpoint
+        auto v = journal;
+        const std::uint8_t tick[] = {static_cast<std::uint8_t>(journal::Kind::Tick)};
+        journal::writeFrame(v, tick);
+        return v;
+      }()};
+  for (const auto& bytes : cases) EXPECT_FALSE(replayJournal(bytes));
+}
+
+// ---- Writing ----------------------------------------------------------------------
+
+// What reaches the sink, and when it is made durable: every call in a frame of
+// its own as it returns, but moves of a drawing pen wait for the tick that draws;
+// the end of a stroke and every command are made durable at once.
+TEST_F(Journaled, WritesEachCallAsItReturnsAndMakesStrokeEndsAndCommandsDurable) {
+  struct Step {
+    const char* what;
+    std::function<void()> call;
+    bool written, durable;
+  };
+  const Step steps[] = {
+      {"press", [&] { form.Form_MouseDown(kLeftButton, 0, 10, 10); }, true, false},
+      {"move while the pen draws", [&] { form.Form_MouseMove(kLeftButton, 0, 50, 10); }, false, false},
+      {"another", [&] { form.Form_MouseMove(kLeftButton, 0, 60, 12); }, false, false},
+      {"tick", [&] { form.tmrCALL_Timer(); }, true, false},
+      {"arrow key", [&] { form.Form_KeyDown(kKeyUp, 0); }, true, false},
+      {"pause", [&] { form.Form_KeyPress(kKeyEscape); }, true, false},
+      {"move while paused", [&] { form.Form_MouseMove(kLeftButton, 0, 70, 12); }, true, false},
+      {"release", [&] { form.Form_MouseUp(kLeftButton, 0, 70, 12); }, true, true},
+      {"move at rest", [&] { form.Form_MouseMove(0, 0, 80, 12); }, true, false},
+      {"resize", [&] { form.Form_Resize(500, 500); }, true, false},
+      {"brush", [&] { form.mnuLINEb_Click(); }, true, true},
+      {"eraser press", [&] { form.Form_MouseDown(kLeftButton, 0, 10, 10); }, true, false},
+      {"eraser move", [&] { form.Form_MouseMove(kLeftButton, 0, 20, 10); }, true, false},
+      {"right button up", [&] { form.Form_MouseUp(kRightButton, 0, 20, 10); }, true, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (std::string(step.what) == "eraser press") form.mnuEDITERS_Click();
+    const std::size_t size = sink.bytes().size();
+    const int syncs = sink.syncs;
+    step.call();
+    EXPECT_EQ(sink.bytes().size() > size, step.written);
+    EXPECT_EQ(sink.syncs > syncs, step.durable);
+    if (step.durable) {
+      EXPECT_EQ(sink.durable, sink.bytes().size());
+    }
+  }
+  expectReplayGivesTheLiveDrawing();
+}
+
+// A journal that cannot be written is told of once, never while a stroke is held
+// (the box would take the release), and the drawing goes on without it.
+TEST(JournalFailure, IsToldOnceAfterTheStrokeAndTheDrawingGoesOn) {
+  struct Case {
+    const char* what;
+    bool MemorySink::*fault;
+    bool duringStroke;
+  } cases[] = {{"cannot begin", &MemorySink::failBegin, false},
+               {"cannot write during a stroke", &MemorySink::failWrite, true},
+               {"cannot make the stroke's end durable", &MemorySink::failSync, true},
+               {"cannot write a command", &MemorySink::failWrite, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform platform;
+    frmMAIN form{platform, startPicture()};
+    MemorySink sink;
+    form.Form_Load();
+    form.Form_Resize(400, 400);
+    if (c.fault == &MemorySink::failBegin) sink.*c.fault = true;
+    form.keepJournal(sink);
+    form.Form_MouseDown(kLeftButton, 0, 100, 100);
+    form.Form_MouseMove(kLeftButton, 0, 300, 200);
+    if (c.duringStroke) sink.*c.fault = true;
+    form.tmrCALL_Timer();
+    const Bitmap before = form.canvas().Image();
+    for (int i = 0; i < 10; ++i) form.tmrCALL_Timer();
+    EXPECT_NE(form.canvas().Image().pixels, before.pixels) << "the pen stopped drawing";
+    if (c.duringStroke) {
+      EXPECT_TRUE(platform.messages.empty());
+    }
+    form.Form_MouseUp(kLeftButton, 0, 300, 200);
+    sink.*c.fault = true;
+    form.mnuLINEc_Click();
+    form.mnuLINEa_Click();
+    EXPECT_EQ(platform.messages, std::vector<std::string>{kCannotKeep});
+  }
+}
+
+// Past its size, the journal starts anew from a checkpoint, which is durable
+// before the one before goes; the newest alone gives the drawing.
+TEST(JournalRotation, StartsANewJournalFromACheckpointOnceTheOldIsLarge) {
+  FakePlatform platform;
+  frmMAIN form{platform, startPicture()};
+  MemorySink sink;
+  form.Form_Load();
+  form.Form_Resize(400, 400);
+  form.keepJournal(sink, 20000);
+  int starts = 0;
+  std::size_t last = 0;
+  for (int i = 0; i < 150; ++i) {
+    form.Form_MouseDown(kLeftButton, 0, 10.0f + i * 2, 20);
+    for (int t = 0; t < 20; ++t) {
+      form.Form_MouseMove(kLeftButton, 0, 380.5f - t * 7, 20.25f + i * 2 + t);
+      form.tmrCALL_Timer();
+    }
+    form.Form_MouseUp(kLeftButton, 0, 5, 5);
+    if (sink.bytes().size() < last) {
+      ++starts;
+      EXPECT_EQ(sink.journals.size(), 1u);
+      EXPECT_EQ(sink.durable, sink.bytes().size()) << "the new checkpoint is not durable";
+    }
+    last = sink.bytes().size();
+    const auto replayed = replayJournal(sink.bytes());
+    ASSERT_TRUE(replayed);
+    EXPECT_EQ(encoded(replayed->state), encoded(form.checkpoint()));
+  }
+  EXPECT_GE(starts, 2);
+}
+
+TEST_F(Journaled, ACleanEndRemovesTheJournalAndWritesNoMore) {
+  stroke(10, 10, 100, 100);
+  form.endJournal();
+  EXPECT_TRUE(sink.removed);
+  EXPECT_TRUE(sink.journals.empty());
+  stroke(100, 100, 10, 100);
+  EXPECT_TRUE(sink.journals.empty());
+  EXPECT_TRUE(platform.messages.empty());
+}
+
+}  // namespace
