@@ -6,7 +6,7 @@
 
 #include "caption.h"
 #include "chase.h"
-#include "single.h"
+#include "singleprecision.h"
 
 using journal::Command;
 using journal::Kind;

@@ -85,7 +85,8 @@ class Platform {
   // The chosen path as typed, and the filter row, or nothing on Cancel.
   virtual std::optional<SaveFileChoice> GetSaveFileName(const SaveFileRequest& request) = 0;
   // Writes the picture whole or not at all: an existing file is replaced only by a
-  // complete new one. False when anything failed.
+  // complete new one once it is written and flushed to the disk. False when
+  // anything failed, the flush included.
   virtual bool SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) = 0;
   // The clipboard: the picture put there, which it keeps, and what it offers as one.
   virtual void setClipboardPicture(Bitmap picture) = 0;
