@@ -165,6 +165,39 @@ class MainWindowTest : public QObject {
     QCOMPARE(shown.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::FastTransformation), wrapBitmap(image).copy(0, 0, 400, 400));
   }
 
+  // Every tile reaches the screen, the last column and row too, which the window
+  // shows only in part.
+  void everyTileIsShown() {
+    QImage picture(400, 400, QImage::Format_RGB32);
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 400; ++x) picture.setPixel(x, y, qRgb(x * 255 / 400, y * 255 / 400, (x ^ y) & 0xFF));
+    window->form().openPictureData(toBitmap(picture));
+    canvas()->showChanges();
+    QImage shown = canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shown.setDevicePixelRatio(1);
+    QCOMPARE(shown.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::FastTransformation), picture);
+  }
+
+  // Where the toolkit draws the title bar itself (Wayland), a new title shows
+  // only with the window's next frame: a new title asks for one, though nothing
+  // else in the window changes.
+  void aNewTitleAsksForAFrame() {
+    struct UpdateCounter : QObject {
+      int requests = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest) ++requests;
+        return false;
+      }
+    } counter;
+    window->installEventFilter(&counter);
+    window->windowHandle()->installEventFilter(&counter);
+    QCoreApplication::processEvents();  // whatever the start asked for is done
+    counter.requests = 0;
+    QTest::keyClick(canvas(), Qt::Key_9);  // 90 steps: the title alone changes
+    QCOMPARE(window->windowTitle(), QStringLiteral("Mirvane - 90 : 5"));
+    QTRY_VERIFY(counter.requests > 0);
+  }
+
   // Run with QT_SCALE_FACTOR=2 as well: each canvas pixel is then a 2 x 2 block of
   // one colour on screen, never a blend of its neighbours.
   void canvasStaysCrispOnHighDensityScreens() {

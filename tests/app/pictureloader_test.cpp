@@ -72,6 +72,8 @@ class PictureLoaderTest : public QObject {
   void refusesWhatIsNoPicture_data();
   void refusesWhatIsNoPicture();
   void refusesFormatsWeDoNotOpen_data();
+  void budgetCountsTheCanvasBeside_data();
+  void budgetCountsTheCanvasBeside();
   void refusesFormatsWeDoNotOpen();
   void cutShortPicturesShowNothingStale_data();
   void cutShortPicturesShowNothingStale();
@@ -259,6 +261,29 @@ void PictureLoaderTest::refusesFormatsWeDoNotOpen() {
   QVERIFY2(!QImage::fromData(bytes).isNull(), "Qt cannot decode it here: its plugin is missing (scripts/setup)");
   QVERIFY(!loadPictureData(bytes, kGreen).has_value());
   QVERIFY(!loadPictureFile(write("named-as-ours.png", bytes), kGreen).has_value());
+}
+
+// The canvas takes a picture beside what it holds, so the budget counts both: a
+// picture that fits alone is refused where it would grow the canvas past it, as
+// encoded data and as a picture decoded already.
+void PictureLoaderTest::budgetCountsTheCanvasBeside_data() {
+  QTest::addColumn<QSize>("picture");
+  QTest::addColumn<QSize>("canvas");
+  QTest::addColumn<bool>("opens");
+  QTest::newRow("alone") << QSize(10, 8193) << QSize() << true;
+  QTest::newRow("within the canvas's height") << QSize(10, 8192) << QSize(8192, 8192) << true;
+  QTest::newRow("one row past the canvas") << QSize(10, 8193) << QSize(8192, 8192) << false;
+  QTest::newRow("one column past the canvas") << QSize(8193, 10) << QSize(8192, 8192) << false;
+}
+
+void PictureLoaderTest::budgetCountsTheCanvasBeside() {
+  QFETCH(QSize, picture);
+  QFETCH(QSize, canvas);
+  QFETCH(bool, opens);
+  QImage image(picture, QImage::Format_RGB32);
+  image.fill(qRgb(255, 0, 0));
+  QCOMPARE(loadPictureData(encoded(image, "png"), kGreen, canvas).has_value(), opens);
+  QCOMPARE(loadPictureImage(image, kGreen, canvas).has_value(), opens);
 }
 
 void PictureLoaderTest::cutShortPicturesShowNothingStale_data() {

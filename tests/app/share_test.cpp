@@ -93,6 +93,17 @@ class ShareTest : public QObject {
     QTest::qWait(300);  // the pen chases the pointer on the timer
     QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(200, 120));
   }
+  // Save As with writes past a number of bytes failing, as on a full disk.
+  void saveOnAFullDisk(const QString& path, rlim_t bytes) {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = bytes;
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    saveAs(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+  }
   // Save As, answered with a typed name and a row: 0 PNG, 1 BMP, 2 JPEG.
   void saveAs(const QString& path, int row = 0) {
     dialogs->saves = {{path, row}};
@@ -203,16 +214,9 @@ class ShareTest : public QObject {
     const QString tag = QTest::currentDataTag();
 
     if (tag == "disk full half-way") {
-      // Writes past this size fail as on a full disk; the new file is far larger.
+      // The new file is far larger than what the disk takes.
       QVERIFY(encoded(canvas(), "png").size() > 4 * old.size());
-      rlimit saved{};
-      getrlimit(RLIMIT_FSIZE, &saved);
-      rlimit limit = saved;
-      limit.rlim_cur = static_cast<rlim_t>(2 * old.size());
-      std::signal(SIGXFSZ, SIG_IGN);
-      setrlimit(RLIMIT_FSIZE, &limit);
-      saveAs(path);
-      setrlimit(RLIMIT_FSIZE, &saved);
+      saveOnAFullDisk(path, static_cast<rlim_t>(2 * old.size()));
     } else if (tag == "folder without write permission") {
       // Root writes anywhere, so the save runs as nobody, who may enter but not write.
       QVERIFY(QDir(dir.path()).mkdir("locked"));
@@ -293,6 +297,17 @@ class ShareTest : public QObject {
     QCOMPARE(canvas().copy(0, 0, 50, 10), colourful(50, 10));
     QCOMPARE(QString::fromStdString(state().strLASTFILE), picture);
     QVERIFY(dialogs->warned.isEmpty());
+
+    // Files offered with picture data (a file manager's preview of them): the
+    // file opens, whole, rather than the preview.
+    data = new QMimeData;
+    QImage preview(50, 10, QImage::Format_RGB32);
+    preview.fill(qRgb(0, 0, 0));
+    data->setData("image/png", encoded(preview, "png"));
+    data->setUrls({QUrl::fromLocalFile(write("絵2.bmp", encoded(colourful(50, 10).mirrored(true, false), "bmp")))});
+    paste(data);
+    QCOMPARE(canvas().copy(0, 0, 50, 10), colourful(50, 10).mirrored(true, false));
+    QVERIFY(QString::fromStdString(state().strLASTFILE).endsWith(QStringLiteral("絵2.bmp")));
   }
 
   // Nothing usable does nothing; unusable picture data gives the message. Both
