@@ -96,6 +96,7 @@ class MainWindowTest : public QObject {
         {{"mnuFILE", "ﾌｧｲﾙ(&F)", "", false, false},
          {"mnuFILEOPEN", "開く(&O)...", "", false, false},
          {"mnuFILESAVE", "名前を付けて保存(&A)...", "Ctrl+S", false, false},
+         {"mnuFILERECORD", "記録を保存(&R)...", "", false, false},
          {"mnuFILEEXIT", "終了(&X)", "", false, false}},
         {{"mnuEDIT", "編集(&E)", "", false, false},
          {"mnuEDITUNDO", "やり直し", "Ctrl+Z", false, false},
@@ -246,6 +247,14 @@ class MainWindowTest : public QObject {
     QTest::mouseMove(canvas(), QPoint(150, 130));
     QTRY_VERIFY(patch() != before);
     QTest::mouseRelease(canvas(), Qt::LeftButton, {}, QPoint(150, 130));
+  }
+
+  // The window grows no larger than the canvas can be: its client area stays
+  // within the canvas's budget however large it is asked to be.
+  void theWindowIsNoLargerThanTheCanvasCanBe() {
+    window->resize(32767, 32767);
+    QTRY_VERIFY(canvas()->width() > 4000);
+    QVERIFY(std::int64_t{canvas()->width()} * canvas()->height() <= Canvas::kMaxPixels);
   }
 
   // A menu shortcut's keystroke goes to its command only: one undo, one toggle.

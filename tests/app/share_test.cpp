@@ -402,6 +402,34 @@ class ShareTest : public QObject {
     QCOMPARE(dialogs->warned, QStringList{"Mirvane|ファイルが開けません"});
     QCOMPARE(snapshot(), opened);
   }
+
+  // A drop is taken as a copy whatever the source proposes, so a source that
+  // carries out a move never deletes the user's file; a source that offers
+  // nothing but a move is refused.
+  void dropsAreCopies() {
+    const QString picture = write("copied.png", encoded(colourful(20, 10), "png"));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(picture)});
+    const Qt::DropActions copyOrMove = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(100, 100), copyOrMove, &files, Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(enter.proposedAction(), Qt::MoveAction);  // what a source that moves proposes
+    QCoreApplication::sendEvent(window, &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDragMoveEvent move(QPoint(120, 100), copyOrMove, &files, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(window, &move);
+    QVERIFY(move.isAccepted());
+    QCOMPARE(move.dropAction(), Qt::CopyAction);
+    QDropEvent dropped(QPointF(120, 100), copyOrMove, &files, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(window, &dropped);
+    QVERIFY(dropped.isAccepted());
+    QCOMPARE(dropped.dropAction(), Qt::CopyAction);
+    QTRY_COMPARE(canvas().copy(0, 0, 20, 10), colourful(20, 10));
+
+    QDragEnterEvent moveOnly(QPoint(100, 100), Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &moveOnly);
+    QVERIFY(!moveOnly.isAccepted());
+  }
 };
 
 QTEST_MAIN(ShareTest)
