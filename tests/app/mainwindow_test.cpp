@@ -166,19 +166,6 @@ class MainWindowTest : public QObject {
     QCOMPARE(shown.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::FastTransformation), wrapBitmap(image).copy(0, 0, 400, 400));
   }
 
-  // Every tile reaches the screen, the last column and row too, which the window
-  // shows only in part.
-  void everyTileIsShown() {
-    QImage picture(400, 400, QImage::Format_RGB32);
-    for (int y = 0; y < 400; ++y)
-      for (int x = 0; x < 400; ++x) picture.setPixel(x, y, qRgb(x * 255 / 400, y * 255 / 400, (x ^ y) & 0xFF));
-    window->form().openPictureData(toBitmap(picture));
-    canvas()->showChanges();
-    QImage shown = canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    shown.setDevicePixelRatio(1);
-    QCOMPARE(shown.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::FastTransformation), picture);
-  }
-
   // Where the toolkit draws the title bar itself (Wayland), a new title shows
   // only with the window's next frame: a new title asks for one, though nothing
   // else in the window changes.

@@ -90,7 +90,8 @@ class ShareTest : public QObject {
     QWidget* surface = window->centralWidget();
     QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(60, 60));
     QTest::mouseMove(surface, QPoint(200, 120));
-    QTest::qWait(300);  // the pen chases the pointer on the timer
+    // The pen chases the pointer on the timer; a few of its steps draw enough.
+    QTRY_VERIFY(state().sngPX >= 75);
     QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(200, 120));
   }
   // Save As with writes past a number of bytes failing, as on a full disk.
