@@ -16,9 +16,9 @@
 #include <random>
 #include <string>
 
-#include "fake_platform.h"
 #include "frmMAIN.h"
 #include "pictures/pictureloader.h"
+#include "real_loader.h"
 
 namespace {
 
@@ -46,20 +46,19 @@ bool writeJpeg(const QString& path) {
 
 void OpenJpeg_loadPictureFile(benchmark::State& state) {
   for (auto _ : state) {
-    std::optional<Bitmap> picture = loadPictureFile(jpegPath, 0xFFFFFF);
-    if (!picture || picture->width != kWidth || picture->height != kHeight) {
+    std::optional<TiledImage> picture = loadPictureFile(jpegPath, 0xFFFFFF);
+    if (!picture || picture->width() != kWidth || picture->height() != kHeight) {
       state.SkipWithError("loadPictureFile did not open the picture");
       return;
     }
-    benchmark::DoNotOptimize(picture->pixels.data());
+    benchmark::DoNotOptimize(picture->tile(0, 0));
   }
 }
 
 // File > Open as the user meets it, the dialog answered with the picture. The
 // first open grows the canvas and a slot; the timed ones reuse their memory.
 void OpenJpeg_FileOpenCommand(benchmark::State& state) {
-  FakePlatform platform;
-  platform.loader = [](const std::string& path) { return loadPictureFile(QString::fromStdString(path), 0xFFFFFF); };
+  RealLoader platform;
   frmMAIN form(platform, Bitmap{});
   form.Form_Load();
   form.Form_Resize(frmMAIN::kDesignWidth, frmMAIN::kDesignHeight);
@@ -71,7 +70,7 @@ void OpenJpeg_FileOpenCommand(benchmark::State& state) {
     platform.chosenFiles = {jpegPath.toStdString()};
     form.mnuFILEOPEN_Click();
   }
-  if (!platform.messages.empty() || form.canvas().Image().width != kWidth) state.SkipWithError("the open failed");
+  if (!platform.messages.empty() || form.canvas().width() != kWidth) state.SkipWithError("the open failed");
 }
 
 void OpenJpeg_QImageReaderAlone(benchmark::State& state) {
@@ -127,10 +126,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Both must give the same pixels, or they are not doing the same work.
-  const std::optional<Bitmap> opened = loadPictureFile(jpegPath, 0xFFFFFF);
+  const std::optional<TiledImage> opened = loadPictureFile(jpegPath, 0xFFFFFF);
   const QImage floor = QImageReader(jpegPath).read().convertToFormat(QImage::Format_RGB32);
-  if (!opened || floor.size() != QSize(opened->width, opened->height) ||
-      std::memcmp(floor.constBits(), opened->pixels.data(), opened->pixels.size() * 4) != 0) {
+  const Bitmap flat = opened ? opened->toBitmap(0xFFFFFFFF) : Bitmap{};
+  if (!opened || floor.size() != QSize(flat.width, flat.height) ||
+      std::memcmp(floor.constBits(), flat.pixels.data(), flat.pixels.size() * 4) != 0) {
     std::fprintf(stderr, "loadPictureFile and QImageReader disagree on the picture\n");
     return 1;
   }

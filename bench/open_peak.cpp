@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "fake_platform.h"
 #include "frmMAIN.h"
 #include "pictures/pictureloader.h"
+#include "real_loader.h"
 
 namespace {
 
@@ -49,10 +49,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  FakePlatform platform;
-  platform.loader = [](const std::string& file) {
-    return loadPictureFile(QString::fromStdString(file), Canvas::kWhite, QSize(400, 400));
-  };
+  RealLoader platform;
   frmMAIN form(platform, Bitmap{400, 400, std::vector<std::uint32_t>(400 * 400, toRGB32(Canvas::kWhite))});
   form.Form_Load();
   form.Form_Resize(400, 400);

@@ -19,10 +19,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   if (const auto picture = loadPictureData(bytes, 0x00FFFFFF)) {
-    // A picture that opens is whole: one pixel for each of its width x height.
-    if (picture->width <= 0 || picture->height <= 0 ||
-        picture->pixels.size() != static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height))
-      __builtin_trap();
+    // A picture that opens is whole: every tile of its width x height is made.
+    if (picture->width() <= 0 || picture->height() <= 0) __builtin_trap();
+    for (int row = 0; row < picture->rows(); ++row)
+      for (int column = 0; column < picture->columns(); ++column)
+        if (!picture->tile(column, row)) __builtin_trap();
   }
   return 0;
 }

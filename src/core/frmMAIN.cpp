@@ -43,11 +43,15 @@ using InputHeld = WhileRunning<&Platform::setInputEnabled, false>;
 
 }  // namespace
 
-frmMAIN::frmMAIN(Platform& platform, const Bitmap& startPicture) : platform_(platform) {
+// The canvas takes a share of the start picture's tiles: it is held once.
+frmMAIN::frmMAIN(Platform& platform, const TiledImage& startPicture) : platform_(platform) {
   canvas_.resizeClient(kDesignWidth, kDesignHeight);
   canvas_.setPicture(startPicture);
   canvas_.takeDirty();
 }
+
+frmMAIN::frmMAIN(Platform& platform, const Bitmap& startPicture)
+    : frmMAIN(platform, toTiles(startPicture, toRGB32(Canvas::kWhite))) {}
 
 // ---- The journal -------------------------------------------------------------
 
@@ -361,7 +365,7 @@ void frmMAIN::openPicture(const std::string& file) {
 void frmMAIN::openFile(const std::string& file) {
   const BusyPointer busy(platform_);
   std::string path, kept;
-  std::optional<Bitmap> picture;
+  std::optional<TiledImage> picture;
   try {
     path = file;
     kept = file;
@@ -375,12 +379,12 @@ void frmMAIN::openFile(const std::string& file) {
   lastFile_ = std::move(kept);
 }
 
-void frmMAIN::openPictureData(const std::optional<Bitmap>& picture) {
+void frmMAIN::openPictureData(const std::optional<TiledImage>& picture) {
   const Call call(*this, journal_.openData(picture));
   openData(picture);
 }
 
-void frmMAIN::openData(const std::optional<Bitmap>& picture) {
+void frmMAIN::openData(const std::optional<TiledImage>& picture) {
   const BusyPointer busy(platform_);
   takePicture(picture);
 }
@@ -389,7 +393,7 @@ void frmMAIN::openData(const std::optional<Bitmap>& picture) {
 // memory there is, changes nothing but the message; one that can becomes the
 // canvas, is kept in a snapshot (so undo brings back the canvas before it) and
 // counts as unchanged.
-bool frmMAIN::takePicture(const std::optional<Bitmap>& picture) {
+bool frmMAIN::takePicture(const std::optional<TiledImage>& picture) {
   if (!picture || !canvas_.setPicture(*picture)) {
     ask(kCannotOpen, kStyleOkWarning);
     return false;
@@ -415,7 +419,8 @@ void frmMAIN::mnuFILESAVE_Click() {
     auto target = saveTarget(choice->path, choice->filterIndex);
     const BusyPointer busy(platform_);
     if (target) {
-      const bool saved = platform_.SavePicture(target->path, target->format, canvas_.Image());
+      const bool saved =
+          platform_.SavePicture(target->path, target->format, canvas_.tiles(), toRGB32(canvas_.BackColor()));
       journal_.pictureSaved(saved);
       if (saved) written = std::move(target->path);
     }
@@ -429,12 +434,13 @@ void frmMAIN::mnuFILESAVE_Click() {
   m_.blnMODIFIED = false;
 }
 
-// Without the memory for a copy, the clipboard keeps what it had.
+// The clipboard shares the canvas's tiles; without the memory for the share, it
+// keeps what it had.
 void frmMAIN::mnuEDITCOPY_Click() {
   const Call call(*this, journal_.command(Command::mnuEDITCOPY));
   const BusyPointer busy(platform_);
   try {
-    platform_.setClipboardPicture(canvas_.Image());
+    platform_.setClipboardPicture(canvas_.tiles(), toRGB32(canvas_.BackColor()));
   } catch (const std::bad_alloc&) {
   }
 }

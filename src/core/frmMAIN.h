@@ -31,6 +31,8 @@ class frmMAIN {
   static constexpr const char* kFontName = "ＭＳ Ｐゴシック";
   static constexpr int kFontSize = 9;
 
+  frmMAIN(Platform& platform, const TiledImage& startPicture);
+  // The same for a start picture in flat form (tests and tools).
   frmMAIN(Platform& platform, const Bitmap& startPicture);
 
   // Events of the window, in the order a run meets them.
@@ -65,7 +67,7 @@ class frmMAIN {
   void openPicture(const std::string& file);
   // The same for picture data decoded elsewhere; nothing stands for data that
   // could not be decoded.
-  void openPictureData(const std::optional<Bitmap>& picture);
+  void openPictureData(const std::optional<TiledImage>& picture);
   // A picture file or picture data was dropped on the window.
   void Form_Drop(const SharedPicture& dropped);
 
@@ -115,9 +117,9 @@ class frmMAIN {
   int ask(const std::string& prompt, int style);  // a message box, its answer kept
   void keyPress(int KeyAscii);
   void openFile(const std::string& file);
-  void openData(const std::optional<Bitmap>& picture);
+  void openData(const std::optional<TiledImage>& picture);
   std::string openStartFolder(const std::vector<FileFilter>& filters);
-  bool takePicture(const std::optional<Bitmap>& picture);
+  bool takePicture(const std::optional<TiledImage>& picture);
   void openShared(const SharedPicture& shared);
   void selectBrush(std::int32_t brush);
   void setChecked(MenuItem item, bool checked);

@@ -149,7 +149,7 @@ Journal::Entry Journal::openFile(const std::string& file) {
   });
 }
 
-Journal::Entry Journal::openData(const std::optional<Bitmap>& picture) {
+Journal::Entry Journal::openData(const std::optional<TiledImage>& picture) {
   return begin(Kind::OpenData, false, true, [&](Writer& w) {
     w.u8(static_cast<std::uint8_t>(Kind::OpenData));
     w.picture(picture);
@@ -188,7 +188,7 @@ void Journal::openDialog(const std::optional<std::string>& file) {
   });
 }
 
-void Journal::pictureLoaded(const std::optional<Bitmap>& picture) {
+void Journal::pictureLoaded(const std::optional<TiledImage>& picture) {
   answer(AnswerKind::PictureLoaded, [&](Writer& w) { w.picture(picture); });
 }
 

@@ -72,13 +72,13 @@ class Journal {
   [[nodiscard]] Entry command(journal::Command command);
   [[nodiscard]] Entry closeAsked();
   [[nodiscard]] Entry openFile(const std::string& file);
-  [[nodiscard]] Entry openData(const std::optional<Bitmap>& picture);
+  [[nodiscard]] Entry openData(const std::optional<TiledImage>& picture);
   [[nodiscard]] Entry drop(const SharedPicture& shared);
 
   // What the platform answered, in the call under way.
   void messageBox(int answer);
   void openDialog(const std::optional<std::string>& file);
-  void pictureLoaded(const std::optional<Bitmap>& picture);
+  void pictureLoaded(const std::optional<TiledImage>& picture);
   void saveDialog(const std::optional<SaveFileChoice>& choice);
   void pictureSaved(bool saved);
   void clipboard(const SharedPicture& shared);

@@ -109,12 +109,52 @@ void Writer::pixels(std::span<const std::uint32_t> p) {
   }
 }
 
-void Writer::picture(const std::optional<Bitmap>& p) {
+// A picture's pixels go in and out in the order and form pixels() gives them,
+// but a row at a time from and into its tiles, so that recording or replaying a
+// picture taken in makes no flat copy of it. A taken-in picture's rows are all
+// written, so the back colour given for tiles never written is never read.
+constexpr std::uint32_t kPictureBack = toRGB32(Canvas::kWhite);
+
+void Writer::picture(const std::optional<TiledImage>& p) {
   u8(p ? 1 : 0);
   if (!p) return;
-  varint(static_cast<std::uint64_t>(p->width));
-  varint(static_cast<std::uint64_t>(p->height));
-  pixels(p->pixels);
+  varint(static_cast<std::uint64_t>(p->width()));
+  varint(static_cast<std::uint64_t>(p->height()));
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(p->width()));
+  const auto eachRun = [&](auto&& take) {
+    std::uint32_t value = 0;
+    std::size_t length = 0;
+    for (int y = 0; y < p->height(); ++y) {
+      p->readRow(y, row.data(), kPictureBack);
+      for (const std::uint32_t v : row) {
+        if (length > 0 && v == value) {
+          ++length;
+          continue;
+        }
+        if (length > 0) take(length, value);
+        value = v;
+        length = 1;
+      }
+    }
+    if (length > 0) take(length, value);
+  };
+  std::size_t runsSize = 0;
+  eachRun([&](std::size_t n, std::uint32_t) { runsSize += varintSize(n) + 4; });
+  const std::size_t count = row.size() * static_cast<std::size_t>(p->height());
+  if (runsSize >= 4 * count) {
+    u8(kRaw);
+    out_.reserve(out_.size() + 4 * count);
+    for (int y = 0; y < p->height(); ++y) {
+      p->readRow(y, row.data(), kPictureBack);
+      for (const std::uint32_t v : row) u32(v);
+    }
+    return;
+  }
+  u8(kRuns);
+  eachRun([&](std::size_t n, std::uint32_t v) {
+    varint(n);
+    u32(v);
+  });
 }
 
 void Writer::shared(const SharedPicture& s) {
@@ -202,13 +242,35 @@ void Reader::pixels(std::span<std::uint32_t> p) {
   }
 }
 
-std::optional<Bitmap> Reader::picture() {
+std::optional<TiledImage> Reader::picture() {
   if (u8() == 0) return std::nullopt;
   const std::uint64_t width = varint(), height = varint();
   checkSize(width, height);
-  Bitmap b{static_cast<int>(width), static_cast<int>(height), std::vector<std::uint32_t>(width * height)};
-  pixels(b.pixels);
-  return b;
+  TileWriter tiles(static_cast<int>(width), static_cast<int>(height), kPictureBack);
+  std::vector<std::uint32_t> row(width);
+  const std::uint8_t method = u8();
+  if (method == kRaw && width * height > (in_.size() - at_) / 4) throw Damaged("pixels run past their frame");
+  if (method != kRaw && method != kRuns) throw Damaged("pixels stored in an unknown way");
+  std::uint64_t left = width * height, run = 0;
+  std::uint32_t value = 0;
+  for (std::uint64_t y = 0; y < height; ++y) {
+    for (std::uint32_t& v : row) {
+      if (method == kRaw) {
+        v = u32();
+        continue;
+      }
+      if (run == 0) {
+        run = varint();
+        if (run == 0 || run > left) throw Damaged("a run past its picture");
+        value = u32();
+      }
+      v = value;
+      --run;
+      --left;
+    }
+    tiles.writeRow(row.data());
+  }
+  return std::move(tiles).finish();
 }
 
 SharedPicture Reader::shared() {

@@ -93,7 +93,7 @@ class Writer {
   void varint(std::uint64_t v);   // 7 bits a byte, low first; the top bit says more follow
   void zigzag(std::int64_t v);    // 0, -1, 1, -2, ... as 0, 1, 2, 3, ...
   void text(const std::string& s);  // length, then UTF-8
-  void picture(const std::optional<Bitmap>& p);
+  void picture(const std::optional<TiledImage>& p);
   void shared(const SharedPicture& s);
   void pixels(std::span<const std::uint32_t> p);
 
@@ -115,7 +115,7 @@ class Reader {
   std::int64_t zigzag();
   int integer();  // a zigzag number that must fit an int
   std::string text();
-  std::optional<Bitmap> picture();
+  std::optional<TiledImage> picture();
   SharedPicture shared();
   void pixels(std::span<std::uint32_t> p);
 
@@ -156,7 +156,7 @@ struct Answer {
   int number = 0;                     // MessageBox: the answer; SaveDialog: the filter row
   bool present = false;               // OpenDialog, SaveDialog: a file was chosen; PictureSaved
   std::string text;                   // OpenDialog, SaveDialog: the path
-  std::optional<Bitmap> picture;      // PictureLoaded
+  std::optional<TiledImage> picture;  // PictureLoaded
   SharedPicture shared;               // Clipboard
   std::int32_t colour = 0;            // ColourDialog: rgbResult
   std::array<std::int32_t, 16> custom{};  // ColourDialog: the custom colours after it
@@ -169,7 +169,7 @@ struct Call {
   float x = 0, y = 0;
   Command command{};
   std::string file;               // OpenFile
-  std::optional<Bitmap> picture;  // OpenData
+  std::optional<TiledImage> picture;  // OpenData
   SharedPicture shared;           // Drop
   std::deque<Answer> answers;
 };

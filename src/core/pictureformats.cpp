@@ -12,9 +12,6 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-// PNG first: it keeps every pixel, and every program reads it.
-constexpr PictureFormat kSavedInOrder[] = {PictureFormat::Png, PictureFormat::Bmp, PictureFormat::Jpeg};
-
 // The ending after the name's last dot, lower-cased; nothing without a dot.
 std::optional<std::string> endingOf(std::string_view path) {
   const std::string_view name = path.substr(path.find_last_of('/') + 1);  // npos + 1 is 0
@@ -40,6 +37,12 @@ const std::vector<PictureFormatInfo>& pictureFormats() {
       {PictureFormat::Tiff, "tiff", "image/tiff", "TIFF(*.tif)", {"tif", "tiff"}, {}, false},
   };
   return formats;
+}
+
+std::span<const PictureFormat> savedFormats() {
+  // PNG first: it keeps every pixel, and every program reads it.
+  static constexpr PictureFormat saved[] = {PictureFormat::Png, PictureFormat::Bmp, PictureFormat::Jpeg};
+  return saved;
 }
 
 const PictureFormatInfo& pictureFormat(PictureFormat format) {
@@ -79,7 +82,7 @@ int openFilterIndex(std::string_view lastFile, const std::vector<FileFilter>& ro
 
 std::vector<FileFilter> saveFilters() {
   std::vector<FileFilter> rows;
-  for (const PictureFormat saved : kSavedInOrder) {
+  for (const PictureFormat saved : savedFormats()) {
     const PictureFormatInfo& format = pictureFormat(saved);
     rows.push_back({format.description, format.savedEndings});
   }
@@ -87,11 +90,11 @@ std::vector<FileFilter> saveFilters() {
 }
 
 std::optional<SaveTarget> saveTarget(const std::string& path, int row) {
-  const int last = static_cast<int>(std::size(kSavedInOrder));
-  const PictureFormatInfo& chosen = pictureFormat(kSavedInOrder[std::clamp(row, 1, last) - 1]);
+  const std::span<const PictureFormat> saved = savedFormats();
+  const PictureFormatInfo& chosen = pictureFormat(saved[std::clamp(row, 1, static_cast<int>(saved.size())) - 1]);
   const std::optional<std::string> ending = endingOf(path);
   if (!ending) return SaveTarget{path + "." + chosen.savedEndings.front(), chosen.format};
-  for (const PictureFormat saved : kSavedInOrder)
-    if (has(pictureFormat(saved).savedEndings, *ending)) return SaveTarget{path, saved};
+  for (const PictureFormat format : saved)
+    if (has(pictureFormat(format).savedEndings, *ending)) return SaveTarget{path, format};
   return std::nullopt;
 }

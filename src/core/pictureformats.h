@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,9 @@ std::vector<FileFilter> openFilters(const std::function<bool(const std::string& 
 // whose ending the name has; else the first. 0, the first too, when none has opened.
 int openFilterIndex(std::string_view lastFile, const std::vector<FileFilter>& rows);
 
+// The formats pictures are saved in, in the order the Save dialog and the
+// clipboard offer them: those with saved endings.
+std::span<const PictureFormat> savedFormats();
 // The Save dialog's rows, the first selected at first.
 std::vector<FileFilter> saveFilters();
 struct SaveTarget {

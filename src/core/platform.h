@@ -44,7 +44,7 @@ struct SharedPicture {
   enum class Kind { Nothing, File, Data };
   Kind kind = Kind::Nothing;
   std::string file;
-  std::optional<Bitmap> picture;
+  std::optional<TiledImage> picture;
 };
 
 struct SizeF {
@@ -80,16 +80,20 @@ class Platform {
   virtual int MsgBox(const std::string& prompt, int style, const std::string& title) = 0;
   // The chosen file's full path, or nothing on Cancel.
   virtual std::optional<std::string> GetOpenFileName(const OpenFileRequest& request) = 0;
-  // The decoded picture, or nothing when the file cannot be read as one.
-  virtual std::optional<Bitmap> LoadPicture(const std::string& path) = 0;
+  // The decoded picture in tiles, drawn over the back colour, or nothing when
+  // the file cannot be read as one.
+  virtual std::optional<TiledImage> LoadPicture(const std::string& path) = 0;
   // The chosen path as typed, and the filter row, or nothing on Cancel.
   virtual std::optional<SaveFileChoice> GetSaveFileName(const SaveFileRequest& request) = 0;
-  // Writes the picture whole or not at all: an existing file is replaced only by a
-  // complete new one once it is written and flushed to the disk. False when
-  // anything failed, the flush included.
-  virtual bool SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) = 0;
-  // The clipboard: the picture put there, which it keeps, and what it offers as one.
-  virtual void setClipboardPicture(Bitmap picture) = 0;
+  // Writes the picture, its tiles never written in the back colour (0xFFRRGGBB),
+  // whole or not at all: an existing file is replaced only by a complete new
+  // one. False when anything failed.
+  virtual bool SavePicture(const std::string& path, PictureFormat format, const TiledImage& picture,
+                           std::uint32_t back) = 0;
+  // The clipboard: the picture put there, of which it keeps a share of the tiles
+  // (copy-on-write, so the canvas drawn on later copies only what it changes),
+  // and what it offers as one.
+  virtual void setClipboardPicture(const TiledImage& picture, std::uint32_t back) = 0;
   virtual SharedPicture clipboardPicture() = 0;
   // Shows the colour dialog with cc.rgbResult selected and the custom colours in
   // place; OK stores the chosen colour in cc.rgbResult, Cancel leaves it alone.

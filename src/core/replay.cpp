@@ -27,7 +27,7 @@ std::optional<std::string> QuietPlatform::GetOpenFileName(const OpenFileRequest&
   return std::move(a->text);
 }
 
-std::optional<Bitmap> QuietPlatform::LoadPicture(const std::string&) {
+std::optional<TiledImage> QuietPlatform::LoadPicture(const std::string&) {
   auto a = take(AnswerKind::PictureLoaded);
   return a ? std::move(a->picture) : std::nullopt;
 }
@@ -38,7 +38,7 @@ std::optional<SaveFileChoice> QuietPlatform::GetSaveFileName(const SaveFileReque
   return SaveFileChoice{std::move(a->text), a->number};
 }
 
-bool QuietPlatform::SavePicture(const std::string&, PictureFormat, const Bitmap&) {
+bool QuietPlatform::SavePicture(const std::string&, PictureFormat, const TiledImage&, std::uint32_t) {
   const auto a = take(AnswerKind::PictureSaved);
   return a && a->present;
 }

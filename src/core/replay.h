@@ -34,10 +34,10 @@ class QuietPlatform : public Platform {
   void unload() override {}
   int MsgBox(const std::string&, int, const std::string&) override;
   std::optional<std::string> GetOpenFileName(const OpenFileRequest&) override;
-  std::optional<Bitmap> LoadPicture(const std::string&) override;
+  std::optional<TiledImage> LoadPicture(const std::string&) override;
   std::optional<SaveFileChoice> GetSaveFileName(const SaveFileRequest&) override;
-  bool SavePicture(const std::string&, PictureFormat, const Bitmap&) override;
-  void setClipboardPicture(Bitmap) override {}
+  bool SavePicture(const std::string&, PictureFormat, const TiledImage&, std::uint32_t) override;
+  void setClipboardPicture(const TiledImage&, std::uint32_t) override {}
   SharedPicture clipboardPicture() override;
   void ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& customColours) override;
   void showAbout() override {}

@@ -148,8 +148,9 @@ void PictureLoaderTest::opensGoodPictures() {
   QFETCH(int, tolerance);
 
   dirtyTheHeap(expected.size());
-  const std::optional<Bitmap> loaded = loadPictureFile(path, kGreen);
-  QVERIFY(loaded.has_value());
+  const std::optional<TiledImage> tiles = loadPictureFile(path, kGreen);
+  QVERIFY(tiles.has_value());
+  const std::optional<Bitmap> loaded = tiles->toBitmap(toRGB32(kGreen));
   QCOMPARE(QSize(loaded->width, loaded->height), expected.size());
   QCOMPARE(loaded->pixels.size(), static_cast<std::size_t>(expected.width() * expected.height()));
   const QImage image = wrapBitmap(*loaded);
@@ -199,9 +200,10 @@ void PictureLoaderTest::opensBmpsOfEveryLayout_data() {
 void PictureLoaderTest::opensBmpsOfEveryLayout() {
   QFETCH(QByteArray, bytes);
   QFETCH(QImage, expected);
-  const std::optional<Bitmap> loaded = loadPictureFile(write("layout.bmp", bytes), kGreen);
+  const std::optional<TiledImage> loaded = loadPictureFile(write("layout.bmp", bytes), kGreen);
   QVERIFY(loaded.has_value());
-  QCOMPARE(wrapBitmap(*loaded), expected);
+  const Bitmap flat = loaded->toBitmap(toRGB32(kGreen));
+  QCOMPARE(wrapBitmap(flat), expected);
 }
 
 void PictureLoaderTest::refusesWhatIsNoPicture_data() {
@@ -317,13 +319,15 @@ void PictureLoaderTest::cutShortPicturesShowNothingStale() {
   QVERIFY(dataStart > 0 && dataStart < whole.size());
 
   const QString path = write("whole", whole);
-  const std::optional<Bitmap> reference = loadPictureFile(path, kMagenta);
-  QVERIFY(reference.has_value());
+  const std::optional<TiledImage> referenceTiles = loadPictureFile(path, kMagenta);
+  QVERIFY(referenceTiles.has_value());
+  const std::optional<Bitmap> reference = referenceTiles->toBitmap(toRGB32(kMagenta));
 
   const QString cut = write("cut", whole.left((dataStart + whole.size()) / 2));
   dirtyTheHeap({reference->width, reference->height});
-  const std::optional<Bitmap> loaded = loadPictureFile(cut, kGreen);
-  if (!loaded) return;  // refusing is one right answer
+  const std::optional<TiledImage> tiles = loadPictureFile(cut, kGreen);
+  if (!tiles) return;  // refusing is one right answer
+  const std::optional<Bitmap> loaded = tiles->toBitmap(toRGB32(kGreen));
 
   // The other: what the file holds, and the back colour exactly where it ends.
   QCOMPARE(QSize(loaded->width, loaded->height), QSize(reference->width, reference->height));

@@ -256,16 +256,22 @@ class ShareTest : public QObject {
     QCOMPARE(dialogs->asked.size(), 1);
   }
 
-  // The clipboard gets the whole canvas as a picture; pasting it back after
-  // clearing brings the drawing back, and undo the cleared canvas.
+  // The clipboard gets the whole canvas as a picture, offered as PNG, BMP and
+  // JPEG and encoded once a format is asked for; pasting it back after clearing
+  // brings the drawing back, and undo the cleared canvas.
   void copyAndPasteRoundTrip() {
     dialogs->files = {write("wide.png", encoded(colourful(640, 420), "png"))};
     action("mnuFILEOPEN")->trigger();
     draw();
     const QImage drawn = canvas();
     action("mnuEDITCOPY")->trigger();
-    QCOMPARE(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), drawn);
-    QVERIFY(QApplication::clipboard()->mimeData()->hasImage());
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    QCOMPARE(copied->formats(), QStringList({"image/png", "image/bmp", "image/jpeg"}));
+    for (const char* format : {"image/png", "image/bmp"})
+      QCOMPARE(QImage::fromData(copied->data(format)).convertToFormat(QImage::Format_RGB32), drawn);
+    QCOMPARE(QImage::fromData(copied->data("image/jpeg")).size(), drawn.size());
+    const QByteArray once = copied->data("image/png");
+    QCOMPARE(copied->data("image/png").constData(), once.constData());  // kept, not encoded again
 
     dialogs->answers = {Dialogs::Answer::Yes};
     action("mnuEDITCLR")->trigger();

@@ -75,7 +75,7 @@ struct Window {
 };
 
 // Made before any allocation is made to fail.
-const SharedPicture kDropped{SharedPicture::Kind::Data, {}, solid(700, 500, 0xFF00FF00u)};
+const SharedPicture kDropped{SharedPicture::Kind::Data, {}, toTiles(solid(700, 500, 0xFF00FF00u), 0xFFFFFFFFu)};
 
 struct Command {
   const char* name;

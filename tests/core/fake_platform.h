@@ -34,7 +34,7 @@ struct FakePlatform : Platform {
     std::vector<std::uint32_t> pixels;
   };
   std::vector<Saved> saves;
-  std::optional<Bitmap> clipboard;
+  std::optional<TiledImage> clipboard;  // the share the clipboard keeps
   std::vector<std::array<std::int32_t, 16>> customColoursShown;
   std::vector<std::int32_t> coloursShown;
   int aboutShown = 0;
@@ -97,9 +97,12 @@ struct FakePlatform : Platform {
     chosenFiles.pop_front();
     return f;
   }
-  std::optional<Bitmap> LoadPicture(const std::string& path) override {
+  // Benchmarks put the real loader here.
+  std::optional<TiledImage> LoadPicture(const std::string& path) override {
     loads.push_back(path);
-    return loader(path);
+    const std::optional<Bitmap> picture = loader(path);
+    if (!picture) return std::nullopt;
+    return toTiles(*picture, toRGB32(Canvas::kWhite));
   }
   std::optional<SaveFileChoice> GetSaveFileName(const SaveFileRequest& request) override {
     saveRequests.push_back(request);
@@ -108,12 +111,13 @@ struct FakePlatform : Platform {
     saveChoices.pop_front();
     return c;
   }
-  bool SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) override {
+  bool SavePicture(const std::string& path, PictureFormat format, const TiledImage& picture,
+                   std::uint32_t back) override {
     if (!saveSucceeds) return false;
-    saves.push_back({path, format, picture.pixels});
+    saves.push_back({path, format, picture.toBitmap(back).pixels});
     return true;
   }
-  void setClipboardPicture(Bitmap picture) override { clipboard = std::move(picture); }
+  void setClipboardPicture(const TiledImage& picture, std::uint32_t) override { clipboard = picture; }
   SharedPicture clipboardPicture() override { return onClipboard; }
   void ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& custom) override {
     coloursShown.push_back(cc.rgbResult);

@@ -23,6 +23,8 @@ inline Bitmap startPicture() {
   return p;
 }
 
+inline TiledImage tiled(const Bitmap& b) { return toTiles(b, toRGB32(Canvas::kWhite)); }
+
 inline Bitmap stripes(int w, int h, std::uint32_t colour) {
   Bitmap b{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, 0xFF000000u)};
   for (std::size_t i = 0; i < b.pixels.size(); i += 3) b.pixels[i] = colour;
@@ -145,15 +147,15 @@ inline const Session kSessions[] = {
      [](Journaled& t) {
        t.platform.loader = [](const std::string&) { return std::optional<Bitmap>(stripes(64, 64, 0xFF0000FFu)); };
        t.stroke(50, 50, 200, 100);
-       t.platform.onClipboard = {SharedPicture::Kind::Data, "", stripes(33, 250, 0xFFFF0000u)};
+       t.platform.onClipboard = {SharedPicture::Kind::Data, "", tiled(stripes(33, 250, 0xFFFF0000u))};
        t.form.mnuEDITPASTE_Click();
        t.stroke(20, 300, 380, 310);
        t.platform.onClipboard = {SharedPicture::Kind::File, "/clip/b.png", std::nullopt};
        t.form.mnuEDITPASTE_Click();
-       t.form.Form_Drop({SharedPicture::Kind::Data, "", stripes(500, 20, 0xFF123456u)});
+       t.form.Form_Drop({SharedPicture::Kind::Data, "", tiled(stripes(500, 20, 0xFF123456u))});
        t.form.Form_Drop({SharedPicture::Kind::Data, "", std::nullopt});
        t.form.Form_Drop({SharedPicture::Kind::File, "/drop/c.bmp", std::nullopt});
-       t.form.openPictureData(stripes(10, 10, 0xFF00FFFFu));
+       t.form.openPictureData(tiled(stripes(10, 10, 0xFF00FFFFu)));
        t.stroke(5, 5, 60, 60);
      }},
     {"resizes that grow the canvas, and shrink the window",

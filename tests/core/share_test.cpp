@@ -208,10 +208,31 @@ TEST_F(Share, CopyTakesTheWholeCanvasAndChangesNothing) {
   const State before = state();
   form.mnuEDITCOPY_Click();
   ASSERT_TRUE(platform.clipboard.has_value());
-  EXPECT_EQ(platform.clipboard->width, 500);
-  EXPECT_EQ(platform.clipboard->height, 450);
-  EXPECT_EQ(platform.clipboard->pixels, pixels());
+  EXPECT_EQ(platform.clipboard->width(), 500);
+  EXPECT_EQ(platform.clipboard->height(), 450);
+  EXPECT_EQ(platform.clipboard->toBitmap(0xFFFFFFFF).pixels, pixels());
   EXPECT_EQ(state(), before);
+}
+
+// The clipboard shares the canvas's tiles rather than copying them; drawing
+// afterwards copies the tiles it changes, and the clipboard keeps the picture
+// as it was copied.
+TEST_F(Share, CopySharesTheTilesAndKeepsThePictureAsCopied) {
+  stroke();
+  form.mnuEDITCOPY_Click();
+  ASSERT_TRUE(platform.clipboard.has_value());
+  const TiledImage& tiles = form.canvas().tiles();
+  for (int row = 0; row < tiles.rows(); ++row)
+    for (int column = 0; column < tiles.columns(); ++column)
+      ASSERT_EQ(platform.clipboard->tile(column, row), tiles.tile(column, row)) << column << ", " << row;
+  const std::vector<std::uint32_t> copied = pixels();
+  form.Form_KeyPress('9');
+  form.Form_MouseDown(kLeftButton, 0, 10, 300);
+  form.Form_MouseMove(kLeftButton, 0, 390, 20);
+  for (int i = 0; i < 20; ++i) form.tmrCALL_Timer();
+  form.Form_MouseUp(kLeftButton, 0, 390, 20);
+  ASSERT_NE(pixels(), copied);
+  EXPECT_EQ(platform.clipboard->toBitmap(0xFFFFFFFF).pixels, copied);
 }
 
 // Paste and drop open what they carry exactly as File > Open opens a file.
@@ -226,9 +247,9 @@ TEST_F(Share, PasteAndDropOpenAsFileOpenDoes) {
       {"nothing usable", {}, false},
       {"a file", {Kind::File, "/p/green.png", {}}, true},
       {"a file that cannot be read", {Kind::File, "/p/broken.bad", {}}, false},
-      {"picture data", {Kind::Data, {}, filled(40, 30, kRed)}, true},
+      {"picture data", {Kind::Data, {}, toTiles(filled(40, 30, kRed), 0xFFFFFFFF)}, true},
       {"data that failed the loader's checks", {Kind::Data, {}, std::nullopt}, false},
-      {"data past the canvas budget", {Kind::Data, {}, filled(1, static_cast<int>(tooTall), kRed)}, false},
+      {"data past the canvas budget", {Kind::Data, {}, toTiles(filled(1, static_cast<int>(tooTall), kRed), 0xFFFFFFFF)}, false},
   };
   for (bool drop : {false, true}) {
     for (const Case& c : cases) {
@@ -243,7 +264,7 @@ TEST_F(Share, PasteAndDropOpenAsFileOpenDoes) {
         form.mnuEDITPASTE_Click();
       }
       if (c.opens) {
-        const Bitmap p = c.shared.kind == Kind::File ? *platform.loader(c.shared.file) : *c.shared.picture;
+        const Bitmap p = c.shared.kind == Kind::File ? *platform.loader(c.shared.file) : c.shared.picture->toBitmap(0xFFFFFFFF);
         EXPECT_EQ(form.canvas().pixel(0, 0), p.pixels[0]);
         EXPECT_EQ(form.canvas().pixel(p.width, 0), 0xFFFFFFFF);  // the back colour beside it
         EXPECT_EQ(form.canvas().Image().width, 400);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QImage>
+#include <algorithm>
+#include <vector>
 
 #include "canvas.h"
 
@@ -21,16 +23,15 @@ inline QImage wrapBitmap(Bitmap& b) {
                 QImage::Format_RGB32);
 }
 
-// A copy of any QImage as a core bitmap.
-inline Bitmap toBitmap(const QImage& image) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  Bitmap b;
-  b.width = rgb.width();
-  b.height = rgb.height();
-  b.pixels.resize(static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height));
-  for (int y = 0; y < b.height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y));
-    std::copy(row, row + b.width, b.pixels.begin() + static_cast<std::ptrdiff_t>(y) * b.width);
+// An RGB32 or ARGB32 picture in tiles, row by row without a flat copy. Like a
+// conversion to RGB32, it takes every pixel as opaque.
+inline TiledImage opaqueTiles(const QImage& image, std::uint32_t back) {
+  TileWriter tiles(image.width(), image.height(), back);
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(image.width()));
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    std::transform(in, in + image.width(), row.begin(), [](QRgb p) { return p | 0xFF000000u; });
+    tiles.writeRow(row.data());
   }
-  return b;
+  return std::move(tiles).finish();
 }

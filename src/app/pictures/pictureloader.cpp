@@ -12,16 +12,20 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "pictureformats.h"
 #include "pictures/bitmaps.h"
+#include "pictures/jpegfile.h"
+#include "pictures/pngfile.h"
 
 namespace {
 
 // The largest picture we open is the canvas's budget: 64 Mpixel, 256 MiB as
 // RGB32, e.g. 8192 x 8192 or a 9000 x 7000 camera picture, and less beside a
-// canvas that has grown the other way. The canvas then takes its own copy, so the
-// peak is two such pictures. The size in the header is checked before anything
+// canvas that has grown the other way. PNG and JPEG are decoded straight into the
+// tiles that become the canvas, so opening them takes one such picture; the other
+// formats are decoded whole by Qt first, two. The size in the header is checked before anything
 // is decoded, and Qt's decoders get the same limit for the buffers they allocate
 // themselves (counted in their own format, so 16-bit PNGs stop at 32 Mpixel).
 constexpr int kMaxMegabytes = static_cast<int>(Canvas::kMaxPixels * 4 >> 20);
@@ -82,23 +86,26 @@ bool cutShort(const QByteArray& bytes, QSize size) {
   return false;
 }
 
-Bitmap blank(QSize size, std::int32_t backColor) {
-  const auto count = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
-  return Bitmap{size.width(), size.height(), std::vector<std::uint32_t>(count, toRGB32(backColor))};
-}
-
-// A picture drawn over the back colour: what it leaves transparent shows that.
-Bitmap drawnOverBackColour(const QImage& image, std::int32_t backColor) {
-  Bitmap picture = blank(image.size(), backColor);
-  QImage canvas = wrapBitmap(picture);
-  QPainter(&canvas).drawImage(0, 0, image);
-  return picture;
+// A picture Qt has decoded, drawn over the back colour: what it leaves
+// transparent shows that. It is drawn a band of rows at a time into the tiles, so
+// that no second flat copy of it is made.
+TiledImage drawnIntoTiles(const QImage& image, std::uint32_t back) {
+  TileWriter tiles(image.width(), image.height(), back);
+  QImage band(image.width(), TiledImage::kTileSize, QImage::Format_RGB32);
+  if (band.isNull()) throw std::bad_alloc();
+  for (int y = 0; y < image.height(); y += TiledImage::kTileSize) {
+    const int rows = std::min(TiledImage::kTileSize, image.height() - y);
+    band.fill(back);
+    QPainter(&band).drawImage(QPoint(0, 0), image, QRect(0, y, image.width(), rows));
+    for (int i = 0; i < rows; ++i) tiles.writeRow(reinterpret_cast<const std::uint32_t*>(band.constScanLine(i)));
+  }
+  return std::move(tiles).finish();
 }
 
 // A picture the decoder produced in its own format, drawn over the back colour.
 // Pixels it never decoded are made transparent first, so they come out in the
 // back colour too.
-Bitmap overBackColour(QImage image, std::int32_t backColor) {
+TiledImage overBackColour(QImage image, std::uint32_t back) {
   if (image.format() == QImage::Format_RGB32) {
     // Qt's GIF decoder clears its picture to zero and writes opaque pixels only,
     // so a pixel with a zero top byte was never decoded: the file ended first.
@@ -110,12 +117,12 @@ Bitmap overBackColour(QImage image, std::int32_t backColor) {
     colours.resize(256, 0);
     image.setColorTable(colours);
   }
-  return drawnOverBackColour(image, backColor);
+  return drawnIntoTiles(image, back);
 }
 
 }  // namespace
 
-std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize) {
+std::optional<TiledImage> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize) {
   // Only a regular file is read. The check is made on the opened file itself, so
   // nothing can swap the name in between, and the open does not wait: a FIFO
   // without a writer would otherwise block the window, and a device could hand
@@ -135,7 +142,7 @@ std::optional<Bitmap> loadPictureFile(const QString& path, std::int32_t backColo
   return loadPictureData(std::move(bytes), backColor, canvasSize);
 }
 
-std::optional<Bitmap> loadPictureData(QByteArray bytes, std::int32_t backColor, QSize canvasSize) {
+std::optional<TiledImage> loadPictureData(QByteArray bytes, std::int32_t backColor, QSize canvasSize) {
   if (bytes.size() > kMaxFileBytes) return std::nullopt;
   QBuffer device(&bytes);
   device.open(QIODevice::ReadOnly);
@@ -152,29 +159,32 @@ std::optional<Bitmap> loadPictureData(QByteArray bytes, std::int32_t backColor, 
   const QSize size(claimed.width(), static_cast<int>(height));
   if (cutShort(bytes, size)) return std::nullopt;
 
+  // PNG and JPEG, the formats of big pictures, are decoded by rows straight
+  // into the tiles; the others, and the rare kinds of these two, by Qt.
+  const std::uint32_t back = toRGB32(backColor);
+  if (readsAsPng(bytes)) return readPng(bytes, back);
+  if (readsAsJpeg(bytes)) return readJpeg(bytes, back);
+
   // The decoders of Qt 6.4 reuse an image of the right size and format passed to
   // them, and some leave parts of a damaged file unwritten. So they get one
-  // filled beforehand: for RGB32, the usual case, the bitmap itself in the back
-  // colour; otherwise an image in their own format, transparent or kSpareIndex.
-  // GIF's decoder always makes its own image.
+  // filled beforehand: for RGB32, the usual case, in the back colour; otherwise
+  // in their own format, transparent or kSpareIndex. GIF's decoder always makes
+  // its own image.
   const QImage::Format format = reader.imageFormat();
-  Bitmap picture;
   QImage target;
-  if (format == QImage::Format_RGB32) {
-    picture = blank(size, backColor);
-    target = wrapBitmap(picture);
-  } else if (format != QImage::Format_Invalid) {
+  if (format != QImage::Format_Invalid) {
     target = QImage(size, format);
-    target.fill(format == QImage::Format_Indexed8 ? kSpareIndex : 0u);
+    if (target.isNull()) throw std::bad_alloc();
+    target.fill(format == QImage::Format_RGB32 ? back : format == QImage::Format_Indexed8 ? kSpareIndex : 0u);
   }
+  const uchar* filled = target.constBits();
   if (!reader.read(&target)) return std::nullopt;
-  if (!picture.empty() && target.constBits() == reinterpret_cast<const uchar*>(picture.pixels.data()))
-    return picture;
-  return overBackColour(std::move(target), backColor);
+  if (format == QImage::Format_RGB32 && target.constBits() == filled) return drawnIntoTiles(target, back);
+  return overBackColour(std::move(target), back);
 }
 
-std::optional<Bitmap> loadPictureImage(const QImage& image, std::int32_t backColor, QSize canvasSize) {
+std::optional<TiledImage> loadPictureImage(const QImage& image, std::int32_t backColor, QSize canvasSize) {
   if (image.isNull() || !Canvas::fitsBeside(image.width(), image.height(), canvasSize.width(), canvasSize.height()))
     return std::nullopt;
-  return drawnOverBackColour(image, backColor);
+  return drawnIntoTiles(image, toRGB32(backColor));
 }

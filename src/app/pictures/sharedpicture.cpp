@@ -10,6 +10,7 @@
 #include <new>
 
 #include "pictureformats.h"
+#include "pictures/clipboardpicture.h"
 #include "pictures/pictureloader.h"
 
 namespace {
@@ -52,16 +53,19 @@ bool offersPicture(const QMimeData& data) {
 SharedPicture sharedPicture(const QMimeData& data, std::int32_t backColor, QSize canvasSize) {
   if (const QString file = firstPictureFile(data); !file.isEmpty())
     return {SharedPicture::Kind::File, file.toStdString(), std::nullopt};
-  // The bytes as another program encoded them go through every check of the
-  // loader; a picture only at hand already decoded (one this program put on the
-  // clipboard) meets the same budget. Without the memory to decode it, it is a
+  // The canvas this program put there comes back as a share of its tiles, which
+  // the canvas takes under its own budget. The bytes as another program encoded
+  // them go through every check of the loader; a picture only at hand already
+  // decoded meets the same budget. Without the memory to decode it, it is a
   // picture that cannot be opened.
   SharedPicture shared{SharedPicture::Kind::Data, {}, std::nullopt};
   try {
-    // Qt decodes picture bytes of any type into imageData(), SVG and ICO too; only
-    // a picture that came decoded (our own copy) is taken that way. Bytes only of
-    // types we do not open are a picture that cannot be opened.
-    if (const QString format = pictureDataFormat(data); !format.isEmpty())
+    // Qt decodes picture bytes of any type into imageData(), SVG and ICO too; so
+    // a picture only at hand decoded is taken only where no bytes come with it.
+    // Bytes only of types we do not open are a picture that cannot be opened.
+    if (const auto* ours = qobject_cast<const ClipboardPicture*>(&data))
+      shared.picture = ours->picture();
+    else if (const QString format = pictureDataFormat(data); !format.isEmpty())
       shared.picture = loadPictureData(data.data(format), backColor, canvasSize);
     else if (!offersPictureBytes(data) && data.hasImage())
       shared.picture = loadPictureImage(qvariant_cast<QImage>(data.imageData()), backColor, canvasSize);

@@ -8,15 +8,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QMimeData>
 #include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 
 #include "dialogs/dialogs.h"
-#include "pictures/bitmaps.h"
+#include "pictures/clipboardpicture.h"
 #include "pictures/pictureloader.h"
+#include "pictures/picturewriter.h"
 #include "pictures/sharedpicture.h"
 #include "pictures/recordings.h"
 #include "window/fonts.h"
@@ -133,14 +133,14 @@ std::optional<std::string> QtPlatform::GetOpenFileName(const OpenFileRequest& re
   return file->toStdString();
 }
 
-// A recording opens as its last picture; the window takes its history once the
-// picture has become the canvas.
-std::optional<Bitmap> QtPlatform::LoadPicture(const std::string& path) {
+// A recording opens as its last picture, a share of its tiles; the window takes
+// its history once the picture has become the canvas.
+std::optional<TiledImage> QtPlatform::LoadPicture(const std::string& path) {
   const QString file = QString::fromStdString(path);
   if (holdsRecording(file)) {
     std::unique_ptr<History> recording = openRecording(file);
     if (!recording) return std::nullopt;
-    Bitmap last = recording->at(recording->steps()).canvas.toBitmap(toRGB32(window_.form().canvas().BackColor()));
+    TiledImage last = recording->at(recording->steps()).canvas;
     window_.offerRecording(std::move(recording));
     return last;
   }
@@ -156,24 +156,20 @@ std::optional<SaveFileChoice> QtPlatform::GetSaveFileName(const SaveFileRequest&
 }
 
 // The new file is written beside the old one and takes its place only once it is
-// complete, so a failure half-way leaves the old file as it was.
-bool QtPlatform::SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) {
+// complete, so a failure half-way leaves the old file as it was. The rows go to
+// the file straight from the tiles.
+bool QtPlatform::SavePicture(const std::string& path, PictureFormat format, const TiledImage& picture,
+                             std::uint32_t back) {
   QSaveFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly)) return false;
-  QImageWriter writer(&file, QByteArray::fromStdString(pictureFormat(format).decoder));
-  writer.setQuality(format == PictureFormat::Jpeg ? 90 : -1);
-  if (!writer.write(wrapBitmap(picture))) return false;  // QSaveFile leaves the old file
+  if (!writePicture(file, format, picture, back)) return false;  // QSaveFile leaves the old file
   return file.commit();
 }
 
-// The clipboard takes over the copy of the canvas, without copying it once more,
-// and lets it go when something else is copied.
-void QtPlatform::setClipboardPicture(Bitmap picture) {
-  auto* kept = new Bitmap(std::move(picture));
-  const QImage image(reinterpret_cast<const uchar*>(kept->pixels.data()), kept->width, kept->height,
-                     static_cast<qsizetype>(kept->width) * 4, QImage::Format_RGB32,
-                     [](void* bitmap) { delete static_cast<Bitmap*>(bitmap); }, kept);
-  QApplication::clipboard()->setImage(image);
+// The clipboard keeps a share of the tiles and lets it go when something else
+// is copied; it encodes the picture only when another program asks.
+void QtPlatform::setClipboardPicture(const TiledImage& picture, std::uint32_t back) {
+  QApplication::clipboard()->setMimeData(new ClipboardPicture(picture, back));
 }
 
 SharedPicture QtPlatform::clipboardPicture() {

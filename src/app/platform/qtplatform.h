@@ -31,10 +31,11 @@ class QtPlatform : public Platform {
   void unload() override;
   int MsgBox(const std::string& prompt, int style, const std::string& title) override;
   std::optional<std::string> GetOpenFileName(const OpenFileRequest& request) override;
-  std::optional<Bitmap> LoadPicture(const std::string& path) override;
+  std::optional<TiledImage> LoadPicture(const std::string& path) override;
   std::optional<SaveFileChoice> GetSaveFileName(const SaveFileRequest& request) override;
-  bool SavePicture(const std::string& path, PictureFormat format, const Bitmap& picture) override;
-  void setClipboardPicture(Bitmap picture) override;
+  bool SavePicture(const std::string& path, PictureFormat format, const TiledImage& picture,
+                   std::uint32_t back) override;
+  void setClipboardPicture(const TiledImage& picture, std::uint32_t back) override;
   SharedPicture clipboardPicture() override;
   void ChooseColor(CHOOSECOLOR& cc, std::array<std::int32_t, 16>& customColours) override;
   void showAbout() override;

@@ -12,6 +12,7 @@
 #include "pictures/sharedpicture.h"
 #include "pictures/recordings.h"
 #include "window/canvaswidget.h"
+#include "window/historywindow.h"
 #include "window/fonts.h"
 
 namespace {
@@ -22,7 +23,11 @@ namespace {
 constexpr int kMaxClientSide = 8192;
 static_assert(std::int64_t{kMaxClientSide} * kMaxClientSide == Canvas::kMaxPixels);
 
-Bitmap startPicture() { return toBitmap(rawImage(QStringLiteral(":/start.raw"))); }
+// Straight from the program's resources into tiles, which the canvas and the
+// first snapshot then share: the start picture is held once.
+TiledImage startPicture() {
+  return opaqueTiles(rawImage(QStringLiteral(":/start.raw")), toRGB32(Canvas::kWhite));
+}
 
 }  // namespace
 
@@ -86,6 +91,9 @@ void MainWindow::createEditMenu() {
   addCommand(menu, "mnuEDITCOPY", QStringLiteral("ｺﾋﾟｰ(&C)"), &frmMAIN::mnuEDITCOPY_Click, QKeySequence("Ctrl+C"));
   addCommand(menu, "mnuEDITPASTE", QStringLiteral("貼り付け(&P)"), &frmMAIN::mnuEDITPASTE_Click,
              QKeySequence("Ctrl+V"));
+  QAction* history = menu->addAction(QStringLiteral("履歴(&H)..."));
+  history->setObjectName("mnuEDITHISTORY");
+  connect(history, &QAction::triggered, this, &MainWindow::showHistory);
 }
 
 void MainWindow::createBrushMenu() {
@@ -181,6 +189,39 @@ void MainWindow::saveRecording() {
   recordingFolder_ = path;
   if (!::saveRecording(path, history_))
     platform_->MsgBox("ファイルを保存できません", kStyleOkWarning, "Mirvane");
+}
+
+// Not while a stroke is drawn: the pen goes on, and looking back waits.
+void MainWindow::showHistory() {
+  if (form_.state().blnDRAW || form_.state().blnERASE) return;
+  if (!historyWindow_) {
+    historyWindow_ = new HistoryWindow(history_, this);
+    connect(historyWindow_, &HistoryWindow::momentChosen, this, [this](std::size_t step, bool now) {
+      canvas_->showMoment(now ? std::nullopt : std::optional<TiledImage>(history_.at(step).canvas));
+    });
+    connect(historyWindow_, &HistoryWindow::drawFromHere, this, &MainWindow::drawFromMoment);
+    connect(historyWindow_, &HistoryWindow::closed, this, [this] { canvas_->showMoment(std::nullopt); });
+    connect(canvas_.get(), &CanvasWidget::forwarded, historyWindow_, [this] {
+      if (historyWindow_->isVisible()) historyWindow_->refresh();
+    });
+  }
+  historyWindow_->refresh();
+  canvas_->showMoment(std::nullopt);
+  historyWindow_->move(frameGeometry().topRight() + QPoint(8, 0));
+  historyWindow_->show();
+  historyWindow_->raise();
+  historyWindow_->activateWindow();
+}
+
+// The moment becomes the canvas as a picture opened does: one change, which
+// Ctrl+Z takes back.
+void MainWindow::drawFromMoment(std::size_t step) {
+  if (step >= history_.steps()) return;  // now is the canvas already
+  canvas_->showMoment(std::nullopt);
+  form_.openPictureData(history_.at(step).canvas);
+  canvas_->showChanges();
+  syncTimer();
+  historyWindow_->refresh();
 }
 
 void MainWindow::tick() {

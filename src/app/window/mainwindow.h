@@ -14,6 +14,7 @@
 #include "platform.h"
 
 class CanvasWidget;
+class HistoryWindow;
 class QAction;
 class QMenu;
 class QSessionManager;
@@ -71,6 +72,9 @@ class MainWindow : public QMainWindow {
   void takeOfferedRecording();
   // ﾌｧｲﾙ > 記録を保存: the history as a recording.
   void saveRecording();
+  // 編集 > 履歴: the history window, beside this one.
+  void showHistory();
+  void drawFromMoment(std::size_t step);
   // Runs the tick timer only while a stroke is drawn and the chase is not paused,
   // so that nothing wakes the program at rest. Called after every event handed to
   // the core that may start or end a stroke or switch the core's timer.
@@ -89,6 +93,7 @@ class MainWindow : public QMainWindow {
   // The widget forwards to form_, so it must go first. QWidget would delete it,
   // as a child, only after form_ is gone; held here, after form_, it goes before.
   std::unique_ptr<CanvasWidget> canvas_;
+  HistoryWindow* historyWindow_ = nullptr;  // a child, made when first asked for
   // The last position asked for and the frame that the outer size given out
   // before it held; see moveEvent.
   QPointF placed_;
