@@ -1,13 +1,12 @@
 // frmMAIN: the drawing window's handlers and procedures.
 #include "frmMAIN.h"
 
-#include <algorithm>
 #include <cctype>
 #include <new>
 
 #include "caption.h"
 #include "chase.h"
-#include "single.h"
+#include "singleprecision.h"
 
 using journal::Command;
 using journal::Kind;
@@ -42,74 +41,6 @@ class WhileRunning {
 using BusyPointer = WhileRunning<&Platform::setBusy, true>;
 // The window takes no input while a command holds it.
 using InputHeld = WhileRunning<&Platform::setInputEnabled, false>;
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-// The open dialog's first filter row follows the ending of the last file opened.
-int filterIndexFor(const std::string& lastFile) {
-  if (lastFile.empty()) return 0;
-  const std::string ending = lower(lastFile.substr(lastFile.size() - std::min<std::size_t>(3, lastFile.size())));
-  if (ending == "gif") return 2;
-  if (ending == "jpg") return 3;
-  return 1;
-}
-
-// The endings a filter's patterns name, lower-cased: "*.JPG;*.JPEG" gives jpg, jpeg.
-std::vector<std::string> endingsOf(const FileFilter& filter) {
-  std::vector<std::string> endings;
-  std::size_t at = 0;
-  while (at < filter.pattern.size()) {
-    const std::size_t end = std::min(filter.pattern.find(';', at), filter.pattern.size());
-    const std::string pattern = filter.pattern.substr(at, end - at);
-    if (pattern.starts_with("*.")) endings.push_back(lower(pattern.substr(2)));
-    at = end + 1;
-  }
-  return endings;
-}
-
-// The open dialog's rows. The first three keep their places, which the filter
-// index of the last file refers to; every file comes last.
-std::vector<FileFilter> openFilters(Platform& platform) {
-  std::vector<FileFilter> filters = {{"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "*.BMP;*.DIB"},
-                                     {"GIF(*.gif)", "*.GIF"},
-                                     {"JPEG(*.jpg)", "*.JPG;*.JPEG;*.JPE;*.JFIF"},
-                                     {"PNG(*.png)", "*.PNG"}};
-  if (platform.canRead("webp")) filters.push_back({"WebP(*.webp)", "*.WEBP"});
-  if (platform.canRead("tiff")) filters.push_back({"TIFF(*.tif)", "*.TIF;*.TIFF"});
-  filters.push_back({"すべてのﾌｧｲﾙ(*.*)", "*.*"});
-  return filters;
-}
-
-struct SaveRow {
-  FileFilter filter;  // its first ending is the one a name without one gets
-  PictureFormat format;
-};
-const SaveRow kSaveRows[] = {{{"PNG(*.png)", "*.PNG"}, PictureFormat::Png},
-                             {{"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "*.BMP"}, PictureFormat::Bmp},
-                             {{"JPEG(*.jpg)", "*.JPG;*.JPEG"}, PictureFormat::Jpeg}};
-
-struct SaveTarget {
-  std::string path;
-  PictureFormat format;
-};
-
-// A typed ending that names a format decides it; a name without an ending takes
-// the chosen row's; any other ending is refused rather than written under a name
-// that says something else.
-std::optional<SaveTarget> saveTarget(const std::string& path, const SaveRow& row) {
-  const std::string name = path.substr(path.find_last_of('/') + 1);  // npos + 1 is 0
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return SaveTarget{path + "." + endingsOf(row.filter).front(), row.format};
-  const std::string ending = lower(name.substr(dot + 1));
-  for (const SaveRow& r : kSaveRows)
-    for (const std::string& e : endingsOf(r.filter))
-      if (e == ending) return SaveTarget{path, r.format};
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -433,8 +364,8 @@ void frmMAIN::mnuFILEOPEN_Click() {
   const Call call(*this, journal_.command(Command::mnuFILEOPEN));
   const InputHeld held(platform_);
   OpenFileRequest request;
-  request.filters = openFilters(platform_);
-  request.filterIndex = filterIndexFor(m_.strLASTFILE);
+  request.filters = openFilters([this](const std::string& decoder) { return platform_.canRead(decoder); });
+  request.filterIndex = openFilterIndex(m_.strLASTFILE, request.filters);
   request.initialDir = m_.strLASTFILE.empty() ? openStartFolder(request.filters) : m_.strLASTFILE;
   const auto chosen = platform_.GetOpenFileName(request);
   journal_.openDialog(chosen);
@@ -445,9 +376,12 @@ void frmMAIN::mnuFILEOPEN_Click() {
 // pictures; installed in a system folder it holds none, and the user's pictures
 // folder is the better start.
 std::string frmMAIN::openStartFolder(const std::vector<FileFilter>& filters) {
-  std::string pictures;
-  for (std::size_t i = 0; i + 1 < filters.size(); ++i)  // all but every file
-    pictures += (i == 0 ? "" : ";") + filters[i].pattern;
+  std::string pictures;  // "*.BMP;*.DIB;*.GIF;..."
+  for (const FileFilter& row : filters)
+    for (const std::string& ending : row.endings) {
+      pictures += (pictures.empty() ? "*." : ";*.");
+      for (const char c : ending) pictures += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
   const std::string app = platform_.appPath();
   return platform_.holdsFiles(app, pictures) ? app : platform_.picturesPath();
 }
@@ -513,14 +447,13 @@ void frmMAIN::mnuFILESAVE_Click() {
   std::optional<std::string> written;
   try {
     SaveFileRequest request;
-    for (const SaveRow& row : kSaveRows) request.filters.push_back(row.filter);
+    request.filters = saveFilters();
     request.filterIndex = 1;
     request.initialDir = lastFile_.empty() ? platform_.picturesPath() : lastFile_;
     const auto choice = platform_.GetSaveFileName(request);
     journal_.saveDialog(choice);
     if (!choice) return;
-    const int row = std::clamp(choice->filterIndex, 1, static_cast<int>(std::size(kSaveRows))) - 1;
-    auto target = saveTarget(choice->path, kSaveRows[row]);
+    auto target = saveTarget(choice->path, choice->filterIndex);
     const BusyPointer busy(platform_);
     if (target) {
       const bool saved =

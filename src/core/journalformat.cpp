@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "canvas.h"
-#include "single.h"
+#include "singleprecision.h"
 
 namespace journal {
 

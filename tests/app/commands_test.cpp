@@ -166,7 +166,7 @@ class CommandsTest : public QObject {
   void filterFollowsTheLastFilesEnding() {
     const QByteArray bmp = encoded(solid(4, 4, qRgb(0, 0, 255)), "bmp");  // read by content
     const std::pair<const char*, int> cases[] = {
-        {"a.gif", 1}, {"b.GIF", 1}, {"c.jpg", 2}, {"d.jpeg", 0}, {"e.bmp", 0}, {"f.Jpg", 2}};
+        {"a.gif", 1}, {"b.GIF", 1}, {"c.jpg", 2}, {"d.jpeg", 2}, {"e.bmp", 0}, {"f.Jpg", 2}, {"g.png", 3}};
     for (const auto& [name, selected] : cases) {
       open(write(name, bmp));
       dialogs->files = {QString()};  // Cancel the next one

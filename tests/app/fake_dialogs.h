@@ -18,6 +18,7 @@ struct FakeDialogs : Dialogs {
   std::vector<OpenCall> openCalls;
   std::deque<SaveChoice> saves;  // for saveFile(); none left: Cancel
   std::vector<OpenCall> saveCalls;
+  std::vector<QStringList> saveEndings;  // the ending each row of a save call gives
   std::deque<QColor> colours;  // for chooseColour(); an invalid colour or none left: Cancel
   std::vector<std::array<QColor, 16>> customShown;
   std::function<void(std::array<QColor, 16>&)> editCustom;  // what the user does to them
@@ -46,9 +47,10 @@ struct FakeDialogs : Dialogs {
     if (f.isNull()) return std::nullopt;
     return f;
   }
-  std::optional<SaveChoice> saveFile(QWidget*, const QString& folder, const QStringList& filters,
-                                     int selected) override {
+  std::optional<SaveChoice> saveFile(QWidget*, const QString& folder, const QStringList& filters, int selected,
+                                     const QStringList& endings) override {
     saveCalls.push_back({folder, filters, selected});
+    saveEndings.push_back(endings);
     if (saves.empty()) return std::nullopt;
     const SaveChoice s = saves.front();
     saves.pop_front();

@@ -13,7 +13,7 @@
 #include "memory_sink.h"
 #include "replay.h"
 #include "sessions.h"
-#include "single.h"
+#include "singleprecision.h"
 
 namespace {
 

@@ -106,7 +106,7 @@ TEST_F(Share, OpenRowsAndFirstFolder) {
   form.mnuFILEOPEN_Click();
   form.mnuFILEOPEN_Click();
   EXPECT_EQ(platform.openRequests.back().initialDir, "/data/a.JPEG");
-  EXPECT_EQ(platform.openRequests.back().filterIndex, 1);  // only "jpg" and "gif" choose a row
+  EXPECT_EQ(platform.openRequests.back().filterIndex, 3);  // the JPEG row, which names "jpeg" too
 }
 
 TEST_F(Share, SaveFormatFollowsTheTypedEndingElseTheRow) {

@@ -29,8 +29,9 @@ class Dialogs {
     QString path;
     int filter = 0;
   };
+  // endings holds, for each row, the ending a name typed without one gets.
   virtual std::optional<SaveChoice> saveFile(QWidget* parent, const QString& startFolder, const QStringList& filters,
-                                             int selectedFilter) = 0;
+                                             int selectedFilter, const QStringList& endings) = 0;
   // The chosen colour, or nothing on Cancel; the custom colours go in and come back.
   virtual std::optional<QColor> chooseColour(QWidget* parent, QColor initial, std::array<QColor, 16>& custom) = 0;
   // The About window; its link labels hand their addresses to openLink.
@@ -45,7 +46,7 @@ class QtDialogs : public Dialogs {
   std::optional<QString> openFile(QWidget* parent, const QString& startFolder, const QStringList& filters,
                                   int selectedFilter) override;
   std::optional<SaveChoice> saveFile(QWidget* parent, const QString& startFolder, const QStringList& filters,
-                                     int selectedFilter) override;
+                                     int selectedFilter, const QStringList& endings) override;
   std::optional<QColor> chooseColour(QWidget* parent, QColor initial, std::array<QColor, 16>& custom) override;
   void about(QWidget* parent, const std::function<void(Link)>& openLink) override;
 };

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "pictureformats.h"
+#include "pictures/bitmaps.h"
 #include "pictures/jpegfile.h"
 #include "pictures/pngfile.h"
 
@@ -146,6 +148,9 @@ std::optional<TiledImage> loadPictureData(QByteArray bytes, std::int32_t backCol
   device.open(QIODevice::ReadOnly);
   QImageReader::setAllocationLimit(kMaxMegabytes);  // for the whole program; Qt 6.4 starts at 128
   QImageReader reader(&device);  // the format comes from the content, not the name
+  // Only the formats we mean to open are decoded, whatever plugins are installed:
+  // others bring decoders that read other files (SVG) or trust their headers (ICO).
+  if (!openedFormatNamed(reader.format().toStdString())) return std::nullopt;
   // A BMP stored top row first claims a negative height.
   const QSize claimed = reader.size();
   const qint64 width = claimed.width(), height = std::abs(qint64{claimed.height()});

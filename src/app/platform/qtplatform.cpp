@@ -29,17 +29,26 @@ QColor fromBgr(std::int32_t bgr) { return QColor::fromRgb(toRGB32(bgr)); }
 std::int32_t toBgr(const QColor& c) { return toBGR(c.rgb()); }
 
 // A filter row for the file dialog. Its patterns follow in a trailing "(...)" that
-// the dialog matches in any letter case but does not show. "*.*" means every file,
-// also one without a dot.
+// the dialog matches in any letter case but does not show; a row without endings
+// takes every file, also one without a dot.
 QString filterRow(const FileFilter& f) {
-  const QString pattern = QString::fromStdString(f.pattern).toLower().replace(';', ' ');
-  return QString::fromStdString(f.description) + " (" + (pattern == "*.*" ? "*" : pattern) + ")";
+  QStringList patterns;
+  for (const std::string& ending : f.endings) patterns << "*." + QString::fromStdString(ending);
+  return QString::fromStdString(f.description) + " (" + (patterns.isEmpty() ? "*" : patterns.join(' ')) + ")";
 }
 
 QStringList filterRows(const OpenFileRequest& request) {
   QStringList rows;
   for (const FileFilter& f : request.filters) rows << filterRow(f);
   return rows;
+}
+
+// The ending each row gives a name typed without one.
+QStringList firstEndings(const SaveFileRequest& request) {
+  QStringList endings;
+  for (const FileFilter& f : request.filters)
+    endings << (f.endings.empty() ? QString() : QString::fromStdString(f.endings.front()));
+  return endings;
 }
 
 // The start may name the last file itself; the dialog starts in its folder.
@@ -150,7 +159,8 @@ std::optional<TiledImage> QtPlatform::LoadPicture(const std::string& path) {
 
 std::optional<SaveFileChoice> QtPlatform::GetSaveFileName(const SaveFileRequest& request) {
   const auto chosen =
-      dialogs_.saveFile(&window_, startFolder(request), filterRows(request), std::max(request.filterIndex, 1) - 1);
+      dialogs_.saveFile(&window_, startFolder(request), filterRows(request), std::max(request.filterIndex, 1) - 1,
+                        firstEndings(request));
   if (!chosen) return std::nullopt;
   return SaveFileChoice{chosen->path.toStdString(), chosen->filter + 1};
 }

@@ -202,7 +202,7 @@ void MainWindow::takeOfferedRecording() {
 // is not interrupted, as Save does not interrupt it.
 void MainWindow::saveRecording() {
   if (form_.state().blnDRAW || form_.state().blnERASE) return;
-  SaveFileRequest request{{{"Mirvaneの記録(*.mirvane)", "*.MIRVANE"}}, 1, recordingFolder_.toStdString()};
+  SaveFileRequest request{{{"Mirvaneの記録(*.mirvane)", {"mirvane"}}}, 1, recordingFolder_.toStdString()};
   if (request.initialDir.empty()) request.initialDir = platform_->picturesPath();
   const auto choice = platform_->GetSaveFileName(request);
   if (!choice) return;
@@ -220,7 +220,7 @@ void MainWindow::exportAnimation() {
   static constexpr int kSpeeds[] = {1, 4, 16};
   SaveFileRequest request{{}, 1, animationFolder_.toStdString()};
   for (const int speed : kSpeeds)
-    request.filters.push_back({"アニメーションPNG " + std::to_string(speed) + "×(*.png)", "*.PNG"});
+    request.filters.push_back({"アニメーションPNG " + std::to_string(speed) + "×(*.png)", {"png"}});
   if (request.initialDir.empty()) request.initialDir = platform_->picturesPath();
   const auto choice = platform_->GetSaveFileName(request);
   if (!choice) return;
