@@ -2,12 +2,7 @@
 // file reaches the canvas as stale memory, and nothing too big is decoded.
 #include "pictures/pictureloader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <algorithm>
@@ -18,6 +13,7 @@
 #include "pictures/bitmaps.h"
 #include "pictures/jpegfile.h"
 #include "pictures/pngfile.h"
+#include "pictures/safefile.h"
 
 namespace {
 
@@ -123,23 +119,11 @@ TiledImage overBackColour(QImage image, std::uint32_t back) {
 }  // namespace
 
 std::optional<TiledImage> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize) {
-  // Only a regular file is read. The check is made on the opened file itself, so
-  // nothing can swap the name in between, and the open does not wait: a FIFO
-  // without a writer would otherwise block the window, and a device could hand
-  // out data for ever. The whole file then comes into memory: the checks look at
-  // its bytes, and the decoders read from memory without further copies.
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  QFile file;
-  struct stat info {};
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) return std::nullopt;
-  QByteArray bytes = file.readAll();
-  if (bytes.size() != info.st_size) return std::nullopt;
-  return loadPictureData(std::move(bytes), backColor, canvasSize);
+  // The whole file comes into memory: the checks look at its bytes, and the
+  // decoders read from memory without further copies.
+  std::optional<QByteArray> bytes = readRegularFile(path, kMaxFileBytes);
+  if (!bytes) return std::nullopt;
+  return loadPictureData(std::move(*bytes), backColor, canvasSize);
 }
 
 std::optional<TiledImage> loadPictureData(QByteArray bytes, std::int32_t backColor, QSize canvasSize) {

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
@@ -20,6 +19,7 @@
 #include "pictures/picturewriter.h"
 #include "pictures/sharedpicture.h"
 #include "pictures/recordings.h"
+#include "pictures/safefile.h"
 #include "window/fonts.h"
 #include "window/links.h"
 
@@ -165,17 +165,12 @@ std::optional<SaveFileChoice> QtPlatform::GetSaveFileName(const SaveFileRequest&
   return SaveFileChoice{chosen->path.toStdString(), chosen->filter + 1};
 }
 
-// The new file is written beside the old one and takes its place only once it is
-// complete, so a failure half-way leaves the old file as it was. The rows go to
-// the file straight from the tiles.
+// The rows go to the file straight from the tiles; the old file stays unless the
+// new one is complete.
 bool QtPlatform::SavePicture(const std::string& path, PictureFormat format, const TiledImage& picture,
                              std::uint32_t back) {
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (!writePicture(file, format, picture, back)) return false;  // QSaveFile leaves the old file
-  // The last buffered block is written by flush(); commit() would not report its
-  // failure (a full disk) and would put a cut-off file in the old one's place.
-  return file.flush() && file.commit();
+  return saveFileSafely(QString::fromStdString(path),
+                        [&](QIODevice& file) { return writePicture(file, format, picture, back); });
 }
 
 // The clipboard keeps a share of the tiles and lets it go when something else
