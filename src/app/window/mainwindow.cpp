@@ -1,6 +1,8 @@
 // The main window: its menus, its timer, the canvas, and what is dropped on it.
 #include "window/mainwindow.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -120,9 +122,7 @@ QAction* MainWindow::addCommand(QMenu* menu, const char* name, const QString& ca
   addAction(action);
   connect(action, &QAction::triggered, this, [this, handler] {
     (form_.*handler)();
-    takeOfferedRecording();
-    canvas_->showChanges();
-    syncTimer();
+    afterCommand();
   });
   return action;
 }
@@ -139,9 +139,21 @@ QAction* MainWindow::addCheckItem(QMenu* menu, MenuItem item, const char* name, 
 
 void MainWindow::openPictureFile(const QString& path) {
   form_.openPicture(path.toStdString());
+  afterCommand();
+}
+
+// A command on the whole canvas (open, paste, save, copy, clear, undo) frees
+// memory all over the heap: the tiles of the canvas it replaced, the decoder's
+// and encoder's buffers. The tiles are small blocks that no fixed mmap threshold
+// could send back to the system on their own, and glibc returns only the top of
+// the heap by itself, so the heap is trimmed after each command, which gives back
+// every free page wherever it lies. The commands are a person's clicks, so its
+// cost (a walk over the free blocks) is never paid in a stroke.
+void MainWindow::afterCommand() {
   takeOfferedRecording();
   canvas_->showChanges();
   syncTimer();
+  malloc_trim(0);
 }
 
 QSize MainWindow::canvasSize() const { return {form_.canvas().width(), form_.canvas().height()}; }
@@ -236,8 +248,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
       this,
       [this, dropped = std::move(dropped)] {
         form_.Form_Drop(dropped);
-        takeOfferedRecording();
-        canvas_->showChanges();
+        afterCommand();
       },
       Qt::QueuedConnection);
 }

@@ -69,6 +69,9 @@ class MainWindow : public QMainWindow {
   void tick();
   // After every command that may have opened a picture.
   void takeOfferedRecording();
+  // What follows every command: its changes shown, the timer in step, the
+  // memory it freed given back.
+  void afterCommand();
   // ﾌｧｲﾙ > 記録を保存: the history as a recording.
   void saveRecording();
   // Runs the tick timer only while a stroke is drawn and the chase is not paused,
