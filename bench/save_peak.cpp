@@ -13,19 +13,11 @@
 #include <string>
 
 #include "canvas.h"
+#include "peak.h"
 #include "pictures/bitmaps.h"
 #include "pictures/picturewriter.h"
 
 namespace {
-
-long statusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
-  return -1;
-}
-
-bool resetPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
 
 // Every tile written: a fill, then long segments across the canvas.
 Canvas drawn(int w, int h) {
