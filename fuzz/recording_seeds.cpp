@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
       form.Form_MouseUp(kLeftButton, 0, 40, 30);
     }
     if (session == 1) form.mnuLINEc_Click();
-    if (session == 2) form.openPictureData(Bitmap{2, 2, {0xFF00FF00u, 0xFFFFFFFFu, 0xFF000000u, 0xFF0000FFu}});
+    if (session == 2) form.openPictureData(
+        toTiles(Bitmap{2, 2, {0xFF00FF00u, 0xFFFFFFFFu, 0xFF000000u, 0xFF0000FFu}}, toRGB32(Canvas::kWhite)));
     form.Form_KeyDown(kKeyUp, 0);
     form.mnuEDITUNDO_Click();
     save(folder + "/session" + std::to_string(session) + ".mirvane", recording::write(history.journals()));

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
 #include "canvas.h"
+#include "single.h"
 
 namespace journal {
 
@@ -64,7 +64,7 @@ void Writer::u32(std::uint32_t v) {
   for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-void Writer::f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
+void Writer::f32(float v) { u32(bitsAs<std::uint32_t>(v)); }
 
 void Writer::varint(std::uint64_t v) {
   while (v >= 0x80) {
@@ -198,7 +198,7 @@ std::uint32_t Reader::u32() {
   return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
 }
 
-float Reader::f32() { return std::bit_cast<float>(u32()); }
+float Reader::f32() { return bitsAs<float>(u32()); }
 
 std::uint64_t Reader::varint() {
   std::uint64_t v = 0;
@@ -431,8 +431,8 @@ void writePointer(Writer& w, PointerTrail& trail, Kind kind, int button, int shi
       const auto sx = static_cast<std::int64_t>(dx), sy = static_cast<std::int64_t>(dy);
       const float rx = static_cast<float>(static_cast<double>(trail.x) + static_cast<double>(sx));
       const float ry = static_cast<float>(static_cast<double>(trail.y) + static_cast<double>(sy));
-      if (std::bit_cast<std::uint32_t>(rx) == std::bit_cast<std::uint32_t>(x) &&
-          std::bit_cast<std::uint32_t>(ry) == std::bit_cast<std::uint32_t>(y)) {
+      if (bitsAs<std::uint32_t>(rx) == bitsAs<std::uint32_t>(x) &&
+          bitsAs<std::uint32_t>(ry) == bitsAs<std::uint32_t>(y)) {
         w.u8(static_cast<std::uint8_t>(Kind::MouseMoveBy));
         w.zigzag(sx);
         w.zigzag(sy);

@@ -76,7 +76,9 @@ void TileWriter::writeRow(const std::uint32_t* pixels) {
   const int row = nextRow_ / kTile, y = nextRow_ % kTile;
   for (int column = 0; column < image_.columns_; ++column) {
     std::shared_ptr<TiledImage::Tile>& t = image_.tiles_[image_.index(column, row)];
-    if (y == 0) t = std::make_shared_for_overwrite<TiledImage::Tile>();
+    // new without braces leaves the pixels uninitialised, as make_shared_for_overwrite
+    // would; the wasm build's standard library does not have that yet.
+    if (y == 0) t.reset(new TiledImage::Tile);
     const int x0 = column * kTile, w = std::min(kTile, image_.width_ - x0);
     const auto out = t->begin() + y * kTile;
     std::copy(pixels + x0, pixels + x0 + w, out);

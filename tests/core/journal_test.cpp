@@ -3,7 +3,6 @@
 // once and the drawing goes on.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -14,6 +13,7 @@
 #include "memory_sink.h"
 #include "replay.h"
 #include "sessions.h"
+#include "single.h"
 
 namespace {
 
@@ -36,14 +36,14 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Replay, testing::ValuesIn(kSessions), session
 std::vector<std::uint32_t> bitsOf(const DrawingState& s) {
   const modMIR& m = s.m;
   std::vector<std::uint32_t> b = {m.blnDRAW,         m.blnERASE,          m.blnBUFSEL,         m.blnMODIFIED,
-                                  std::uint32_t(m.lngSTEPS), std::bit_cast<std::uint32_t>(m.sngDRAG),
+                                  std::uint32_t(m.lngSTEPS), bitsAs<std::uint32_t>(m.sngDRAG),
                                   std::uint32_t(m.udtCC.lStructSize), std::uint32_t(m.udtCC.rgbResult),
                                   std::uint32_t(m.udtCC.Flags), std::uint32_t(m.lngBRUSH), std::uint32_t(m.lngCOLOR)};
   for (std::int32_t p : m.lngPRESET) b.push_back(std::uint32_t(p));
   for (std::int32_t c : m.lngCUSTCOL) b.push_back(std::uint32_t(c));
   for (float v : {m.sngTX, m.sngTY, m.sngPX, m.sngPY, m.sngVX, m.sngVY, m.sngV2, m.sngV, m.sngDX, m.sngDY, m.sngDIST,
                   m.sngDIST2, m.sngDIV, m.sngAX, m.sngAY})
-    b.push_back(std::bit_cast<std::uint32_t>(v));
+    b.push_back(bitsAs<std::uint32_t>(v));
   b.insert(b.end(), {s.timer.Enabled, std::uint32_t(s.timer.Interval), std::uint32_t(s.clientWidth),
                      std::uint32_t(s.clientHeight)});
   for (bool c : s.checked) b.push_back(c);
@@ -70,7 +70,7 @@ TEST_F(Journaled, CheckpointKeepsEveryFieldAndTheSharingOfTiles) {
   for (float* f : {&m.sngTX, &m.sngTY, &m.sngPX, &m.sngPY, &m.sngVX, &m.sngVY, &m.sngV2, &m.sngV, &m.sngDX, &m.sngDY,
                    &m.sngDIST, &m.sngDIST2, &m.sngDIV, &m.sngAX, &m.sngAY})
     *f = (v = std::nextafter(v, 1.0f) * 3);
-  m.sngAY = std::bit_cast<float>(0x7FC01234u);  // a NaN with a payload
+  m.sngAY = bitsAs<float>(0x7FC01234u);  // a NaN with a payload
   s.timer = {false, 49};
   s.checked = {true, false, true, false, true};
   s.lastFile = "/saved/there.png";

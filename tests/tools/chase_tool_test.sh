@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # mirvane-chase from the outside: its output format on a worked example, and the
-# exit status and silence that follow a malformed line.
+# exit status and silence that follow a malformed line. The tool is the command
+# line given, so that a wasm build runs under its engine.
 set -u
-tool=$1
+tool=("$@")
 failures=0
 err=$(mktemp)
 trap 'rm -f "$err"' EXIT
 check() {  # name, script, expected stdout, expected status
   local out status
-  out=$(printf '%b' "$2" | "$tool" 2>"$err")
+  out=$(printf '%b' "$2" | "${tool[@]}" 2>"$err")
   status=$?
   if [ "$out" != "$(printf '%b' "$3")" ] || [ "$status" != "$4" ]; then
     echo "FAIL $1: status $status, output:"; echo "$out"; cat "$err"
@@ -27,7 +28,7 @@ check "first step from rest" 'drag 6\npen 100 100\ntarget 110 104\nstep 1' \
   'move 42c9db61 42c8be27 3f6db0a6 3ebe26eb' 0
 check "resting from the defaults" 'step 2\n' 'rest 00000000 00000000 00000000 00000000\nrest 00000000 00000000 00000000 00000000' 0
 check "settings in any order" 'drag 1\npen 100 100\nheading 0 -1\ntarget 103 100\nstep 1\n' \
-  "$(printf 'pen 100 100\nheading 0 -1\ntarget 103 100\ndrag 1\nstep 1\n' | "$tool")" 0
+  "$(printf 'pen 100 100\nheading 0 -1\ntarget 103 100\ndrag 1\nstep 1\n' | "${tool[@]}")" 0
 
 for bad in 'jump 1 2' 'pen 1' 'pen 1 2 3' 'pen x 2' 'target 1 2z' 'drag 0' 'drag 11' 'drag 2.5' \
            'drag' 'step -1' 'step 1.5' 'step' 'heading 1 ""'; do
@@ -42,7 +43,7 @@ sleep 60 >"$fifo" &
 writer=$!
 trap 'rm -f "$err" "$fifo"; kill "$writer" 2>/dev/null' EXIT
 for help in --help -h; do
-  out=$(timeout 10 "$tool" "$help" <"$fifo" 2>"$err")
+  out=$(timeout 10 "${tool[@]}" "$help" <"$fifo" 2>"$err")
   status=$?
   if [ "$status" != 0 ] || ! grep -q '^Usage: mirvane-chase' <<<"$out" || ! grep -q 'step N' <<<"$out" || [ -s "$err" ]; then
     echo "FAIL $help: status $status, output:"; echo "$out"; cat "$err"
@@ -51,7 +52,7 @@ for help in --help -h; do
 done
 for args in '--version' 'extra' '--help extra' '-x'; do
   # shellcheck disable=SC2086  # the words are the arguments
-  out=$(printf 'step 1\n' | timeout 10 "$tool" $args 2>"$err")
+  out=$(printf 'step 1\n' | timeout 10 "${tool[@]}" $args 2>"$err")
   status=$?
   if [ "$status" != 2 ] || [ -n "$out" ] || ! grep -q "unexpected argument \"${args##* }\"" "$err"; then
     echo "FAIL arguments '$args': status $status, output:"; echo "$out"; cat "$err"

@@ -60,6 +60,8 @@ CanvasWidget::CanvasWidget(frmMAIN& form, QWidget* parent) : QWidget(parent), fo
   setFocusPolicy(Qt::StrongFocus);
   // Moves without a button still steer a stroke whose release never arrived.
   setMouseTracking(true);
+  setAccessibleName(QStringLiteral("描画領域"));
+  setAccessibleDescription(QStringLiteral("左ボタンを押したまま動かすと、ペンがポインタを追いかけて線を描きます"));
 }
 
 void CanvasWidget::showChanges() {
@@ -75,7 +77,7 @@ void CanvasWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect area = event->rect();
   const Canvas& canvas = form_.canvas();
-  const TiledImage& image = canvas.tiles();
+  const TiledImage& image = moment_ ? *moment_ : canvas.tiles();
   const QColor back = QColor::fromRgb(toRGB32(canvas.BackColor()));
   constexpr int kTile = TiledImage::kTileSize;
   const QRect bounds(0, 0, image.width(), image.height());
@@ -100,7 +102,13 @@ void CanvasWidget::resizeEvent(QResizeEvent*) {
   form_.Form_Resize(width(), height());
 }
 
+void CanvasWidget::showMoment(std::optional<TiledImage> moment) {
+  moment_ = std::move(moment);
+  update();
+}
+
 void CanvasWidget::forward(MouseHandler handler, int button, const QMouseEvent& event) {
+  if (moment_) return;
   const QPointF p = event.position();
   (form_.*handler)(button, 0, static_cast<float>(p.x()), static_cast<float>(p.y()));
   showChanges();
@@ -124,6 +132,7 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
 // are held; a key held with Ctrl, Alt or Meta types no character, so digits and
 // Esc act only without them. (Shift changes the character itself, which decides.)
 void CanvasWidget::keyPressEvent(QKeyEvent* event) {
+  if (moment_) return;
   form_.Form_KeyDown(keyCode(event->key()), 0);
   const bool chord = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   if (const int code = typedCode(*event); code && !chord) form_.Form_KeyPress(code);

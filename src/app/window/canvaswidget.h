@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
+
+#include "tiledimage.h"
 
 class frmMAIN;
 
@@ -13,6 +16,10 @@ class CanvasWidget : public QWidget {
 
   // Repaints what the core changed since the last call, and nothing else.
   void showChanges();
+  // Shows a moment of the history instead of the canvas, or the canvas again.
+  // While a moment is shown, the pointer and the keys reach nothing, so that
+  // looking back changes nothing.
+  void showMoment(std::optional<TiledImage> moment);
 
  signals:
   // A pointer or key event has been handed to the core and its changes shown.
@@ -35,4 +42,5 @@ class CanvasWidget : public QWidget {
   void forward(MouseHandler handler, int button, const QMouseEvent& event);
 
   frmMAIN& form_;
+  std::optional<TiledImage> moment_;
 };

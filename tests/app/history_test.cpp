@@ -1,0 +1,126 @@
+// The history window, offscreen: the slider shows the canvas of a moment in the
+// main window without changing the drawing, its keys go to the start, to now and
+// from stroke to stroke, ここから描く makes the moment the canvas as one change
+// that Ctrl+Z takes back, and closing shows the canvas as it was.
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include "fake_dialogs.h"
+#include "pictures/bitmaps.h"
+#include "platform/qtplatform.h"
+#include "window/canvaswidget.h"
+#include "window/historywindow.h"
+#include "window/mainwindow.h"
+
+class HistoryTest : public QObject {
+  Q_OBJECT
+
+  FakeDialogs* dialogs = nullptr;
+  MainWindow* window = nullptr;
+
+  std::vector<std::uint32_t> pixels() const { return window->form().canvas().Image().pixels; }
+  void stroke(QPoint from, QPoint to) {
+    const auto before = pixels();
+    QTest::mousePress(window->canvasWidget(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(window->canvasWidget(), to);
+    QTRY_VERIFY_WITH_TIMEOUT(pixels() != before, 10000);
+    QTest::mouseRelease(window->canvasWidget(), Qt::LeftButton, {}, to);
+  }
+  // What the main window shows, as canvas pixels.
+  QImage shown() const {
+    QImage image = window->canvasWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    image.setDevicePixelRatio(1);
+    return image.scaled(window->canvasWidget()->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  }
+  QImage visible(const Bitmap& canvas) const {
+    const QSize size = window->canvasWidget()->size();
+    return wrapBitmap(canvas).copy(0, 0, size.width(), size.height());
+  }
+
+ private slots:
+  void init() {
+    dialogs = new FakeDialogs;
+    window = new MainWindow(QtPlatform::maker(*dialogs));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+  }
+  void cleanup() {
+    delete window;
+    delete dialogs;
+  }
+
+  void showsMomentsChangesNothingAndDrawsFromOne() {
+    const Bitmap start = window->form().canvas().Image();
+    stroke({100, 300}, {160, 340});
+    const Bitmap afterFirst = window->form().canvas().Image();
+    stroke({300, 100}, {200, 50});
+    const Bitmap now = window->form().canvas().Image();
+    const std::vector<std::uint8_t> before = [&] {
+      std::vector<std::uint8_t> out;
+      journal::Writer w(out);
+      journal::writeCheckpoint(w, window->form().checkpoint());
+      return out;
+    }();
+
+    window->findChild<QAction*>("mnuEDITHISTORY")->trigger();
+    auto* history = window->findChild<HistoryWindow*>("historyWindow");
+    QVERIFY(history);
+    QVERIFY(QTest::qWaitForWindowExposed(history));
+    QCOMPARE(history->windowTitle(), QStringLiteral("履歴"));
+    auto* slider = history->findChild<QSlider*>("historySlider");
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), slider, 10000);
+    QCOMPARE(slider->value(), slider->maximum());
+
+    QTest::keyClick(slider, Qt::Key_Home);
+    QCOMPARE(slider->value(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), visible(start), 10000);
+    QTest::keyClick(slider, Qt::Key_Right);  // the first stroke's end
+    QCOMPARE(static_cast<std::size_t>(slider->value()), window->history().strokeEnds().at(0));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), visible(afterFirst), 10000);
+    QTest::keyClick(slider, Qt::Key_End);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), visible(now), 10000);
+    // Now is the second stroke's end; the arrow goes back to the first's.
+    QCOMPARE(static_cast<std::size_t>(slider->value()), window->history().strokeEnds().at(1));
+    QTest::keyClick(slider, Qt::Key_Left);
+    QCOMPARE(static_cast<std::size_t>(slider->value()), window->history().strokeEnds().at(0));
+    // Looking back changed nothing.
+    std::vector<std::uint8_t> after;
+    journal::Writer w(after);
+    journal::writeCheckpoint(w, window->form().checkpoint());
+    QVERIFY(after == before);
+
+    // ここから描く, then Ctrl+Z: the canvas from before comes back.
+    history->findChild<QPushButton*>("historyDrawHere")->click();
+    QCOMPARE(pixels(), afterFirst.pixels);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), visible(afterFirst), 10000);
+    window->findChild<QAction*>("mnuEDITUNDO")->trigger();
+    QCOMPARE(pixels(), now.pixels);
+
+    // Escape closes the window; the main window shows its canvas again.
+    QTest::keyClick(slider, Qt::Key_Home);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), visible(start), 10000);
+    QTest::keyClick(slider, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!history->isVisible(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), visible(now), 10000);
+    QCOMPARE(pixels(), now.pixels);
+  }
+
+  // Played, the slider runs to now and stops there.
+  void playsToNow() {
+    stroke({100, 300}, {160, 340});
+    window->findChild<QAction*>("mnuEDITHISTORY")->trigger();
+    auto* history = window->findChild<HistoryWindow*>("historyWindow");
+    auto* slider = history->findChild<QSlider*>("historySlider");
+    history->findChild<QComboBox*>("historySpeed")->setCurrentIndex(2);  // 16x
+    QTest::keyClick(slider, Qt::Key_Home);
+    history->findChild<QPushButton*>("historyPlay")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(slider->value() > 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(slider->value(), slider->maximum(), 20000);
+    QCOMPARE(history->findChild<QPushButton*>("historyPlay")->text(), QStringLiteral("再生"));
+  }
+};
+
+QTEST_MAIN(HistoryTest)
+#include "history_test.moc"
