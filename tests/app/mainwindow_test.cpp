@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QTreeView>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
@@ -413,6 +415,21 @@ class MainWindowTest : public QObject {
     window->findChild<QAction*>("mnuLINEC")->trigger();
     QCOMPARE(group->checkedAction(), window->findChild<QAction*>("mnuLINEC"));
     QCOMPARE(state().lngBRUSH, 2);
+  }
+
+  // A theme that gives menus, message boxes or the file dialogs' lists fonts of
+  // their own does not change them: the window's font is everyone's.
+  void oneFontForMenusAndDialogs() {
+    delete window;
+    QApplication::setFont(QFont("Sans", 20), "QMenu");
+    QApplication::setFont(QFont("Sans", 22), "QMessageBox");
+    QApplication::setFont(QFont("Sans", 24), "QAbstractItemView");
+    window = new MainWindow(QtPlatform::maker(*dialogs));
+    const QFont font = window->menuBar()->font();
+    QCOMPARE(font.pointSize(), 9);
+    QCOMPARE(window->findChild<QMenu*>("mnuFILE")->font(), font);
+    QCOMPARE(QMessageBox().font(), font);
+    QCOMPARE(QTreeView().font(), font);
   }
 
   // While a command works the hourglass shows over the window, although the

@@ -42,9 +42,12 @@ MainWindow::MainWindow(const PlatformMaker& makePlatform, QWidget* parent)
       tickTimer_([this] { tick(); }, this),
       form_(*platform_, startPicture()),
       canvas_(std::make_unique<CanvasWidget>(form_, this)) {
-  // The window's own font, which its menus inherit: set before they exist, it
-  // sizes the menu bar, and so the client area below it, in the font it will
-  // show, whatever fonts the application or its platform theme had set.
+  // The program's one font, for menus and dialogs alike: the application's, which
+  // drops the fonts a platform theme gives single classes of widget (menus,
+  // message boxes, lists) that a menu made afterwards would take, and the
+  // window's own, so that the menu bar, and so the client area below it, is
+  // sized in the font it will show.
+  QApplication::setFont(uiFont());
   QWidget::setFont(uiFont());
   setWindowTitle(QStringLiteral("Mirvane"));
   QIcon icon;
