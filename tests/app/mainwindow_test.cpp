@@ -111,6 +111,7 @@ class MainWindowTest : public QObject {
          {"mnuFILEOPEN", "開く(&O)...", "", false, false},
          {"mnuFILESAVE", "名前を付けて保存(&A)...", "Ctrl+S", false, false},
          {"mnuFILERECORD", "記録を保存(&R)...", "", false, false},
+         {"mnuFILEANIMATION", "ｱﾆﾒｰｼｮﾝを書き出す(&M)...", "", false, false},
          {"mnuFILEEXIT", "終了(&X)", "", false, false}},
         {{"mnuEDIT", "編集(&E)", "", false, false},
          {"mnuEDITUNDO", "やり直し", "Ctrl+Z", false, false},
