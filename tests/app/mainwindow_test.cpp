@@ -490,6 +490,30 @@ class MainWindowTest : public QObject {
     QCOMPARE(recorder.painted.first().boundingRect(), recorder.changed.first());
   }
 
+  // Losing and regaining the focus, and the window going inactive and active
+  // again, change nothing on the canvas, so nothing of it is repainted.
+  void aFocusChangeRepaintsNothing() {
+    canvas()->repaint();
+    PaintRecorder recorder(window->form(), window->form().canvas().Image());
+    canvas()->installEventFilter(&recorder);
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    canvas()->clearFocus();
+    canvas()->setFocus();
+    QTRY_VERIFY(canvas()->hasFocus());
+    // A repaint asked for now is the next paint: any repaint the focus changes
+    // asked for would have come before it.
+    canvas()->update(0, 0, 1, 1);
+    QTRY_VERIFY(!recorder.painted.isEmpty());
+    canvas()->removeEventFilter(&recorder);
+    QCOMPARE(recorder.painted.first(), QRegion(0, 0, 1, 1));
+  }
+
   void closingAChangedCanvasAnsweredNoKeepsEverything() {
     QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(20, 20));
     const std::vector<std::uint32_t> pixels = window->form().canvas().Image().pixels;

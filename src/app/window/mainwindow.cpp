@@ -1,6 +1,8 @@
 // The main window: its menus, its timer, the canvas, and what is dropped on it.
 #include "window/mainwindow.h"
 
+#include <malloc.h>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -147,8 +149,7 @@ QAction* MainWindow::addCommand(QMenu* menu, const char* name, const QString& ca
   addAction(action);
   connect(action, &QAction::triggered, this, [this, handler] {
     (form_.*handler)();
-    takeOfferedRecording();
-    canvas_->showChanges();
+    afterCommand();
   });
   return action;
 }
@@ -165,8 +166,20 @@ QAction* MainWindow::addCheckItem(QMenu* menu, MenuItem item, const char* name, 
 
 void MainWindow::openPictureFile(const QString& path) {
   form_.openPicture(path.toStdString());
+  afterCommand();
+}
+
+// A command on the whole canvas (open, paste, save, copy, clear, undo) frees
+// memory all over the heap: the tiles of the canvas it replaced, the decoder's
+// and encoder's buffers. The tiles are small blocks that no fixed mmap threshold
+// could send back to the system on their own, and glibc returns only the top of
+// the heap by itself, so the heap is trimmed after each command, which gives back
+// every free page wherever it lies. The commands are a person's clicks, so its
+// cost (a walk over the free blocks) is never paid in a stroke.
+void MainWindow::afterCommand() {
   takeOfferedRecording();
   canvas_->showChanges();
+  malloc_trim(0);
 }
 
 QSize MainWindow::canvasSize() const { return {form_.canvas().width(), form_.canvas().height()}; }
@@ -277,7 +290,7 @@ void MainWindow::drawFromMoment(std::size_t step) {
   if (step >= history_.steps()) return;  // now is the canvas already
   canvas_->showMoment(std::nullopt);
   form_.openPictureData(history_.at(step).canvas);
-  canvas_->showChanges();
+  afterCommand();
   historyWindow_->refresh();
 }
 
@@ -327,8 +340,7 @@ void MainWindow::takePendingDrop() {
   if (!pendingDrop_ || form_.strokeHeld()) return;
   const SharedPicture dropped = *std::exchange(pendingDrop_, std::nullopt);
   form_.Form_Drop(dropped);
-  takeOfferedRecording();
-  canvas_->showChanges();
+  afterCommand();
 }
 
 // The desktop session is ending: a changed canvas is asked about as at any close,

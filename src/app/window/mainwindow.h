@@ -76,6 +76,9 @@ class MainWindow : public QMainWindow {
   void placeFrame(QPoint topLeft);
   // After every command that may have opened a picture.
   void takeOfferedRecording();
+  // What follows every command: a recording it opened taken, its changes shown,
+  // the memory it freed given back.
+  void afterCommand();
   // ﾌｧｲﾙ > 記録を保存: the history as a recording.
   void saveRecording();
   // ﾌｧｲﾙ > ｱﾆﾒｰｼｮﾝを書き出す: the making as an animated PNG.
