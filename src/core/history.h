@@ -42,6 +42,11 @@ class History : public JournalSink {
   // and replay to its end; otherwise journal::Damaged is thrown, or bad_alloc,
   // and nothing changes.
   void open(std::vector<std::vector<std::uint8_t>> journals);
+  // Becomes other's making, keeping its own sink.
+  void adopt(History&& other) {
+    journals_ = std::move(other.journals_);
+    index_ = std::move(other.index_);
+  }
 
   // The moments; each of these first takes in what was written since.
   std::size_t steps();

@@ -96,6 +96,7 @@ class MainWindowTest : public QObject {
         {{"mnuFILE", "ﾌｧｲﾙ(&F)", "", false, false},
          {"mnuFILEOPEN", "開く(&O)...", "", false, false},
          {"mnuFILESAVE", "名前を付けて保存(&A)...", "Ctrl+S", false, false},
+         {"mnuFILERECORD", "記録を保存(&R)...", "", false, false},
          {"mnuFILEEXIT", "終了(&X)", "", false, false}},
         {{"mnuEDIT", "編集(&E)", "", false, false},
          {"mnuEDITUNDO", "やり直し", "Ctrl+Z", false, false},

@@ -18,6 +18,7 @@
 #include "pictures/bitmaps.h"
 #include "pictures/pictureloader.h"
 #include "pictures/sharedpicture.h"
+#include "pictures/recordings.h"
 #include "window/fonts.h"
 #include "window/links.h"
 
@@ -123,7 +124,17 @@ std::optional<std::string> QtPlatform::GetOpenFileName(const OpenFileRequest& re
   return file->toStdString();
 }
 
+// A recording opens as its last picture; the window takes its history once the
+// picture has become the canvas.
 std::optional<Bitmap> QtPlatform::LoadPicture(const std::string& path) {
+  const QString file = QString::fromStdString(path);
+  if (holdsRecording(file)) {
+    std::unique_ptr<History> recording = openRecording(file);
+    if (!recording) return std::nullopt;
+    Bitmap last = recording->at(recording->steps()).canvas.toBitmap(toRGB32(window_.form().canvas().BackColor()));
+    window_.offerRecording(std::move(recording));
+    return last;
+  }
   return loadPictureFile(QString::fromStdString(path), window_.form().canvas().BackColor(), window_.canvasSize());
 }
 

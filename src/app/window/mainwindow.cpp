@@ -10,6 +10,7 @@
 #include "pictures/bitmaps.h"
 #include "pictures/rawimage.h"
 #include "pictures/sharedpicture.h"
+#include "pictures/recordings.h"
 #include "window/canvaswidget.h"
 #include "window/fonts.h"
 
@@ -57,6 +58,7 @@ MainWindow::MainWindow(const PlatformMaker& makePlatform, QWidget* parent)
   resize(frmMAIN::kDesignWidth, frmMAIN::kDesignHeight + menuHeight);
   setMaximumSize(kMaxClientSide, kMaxClientSide + menuHeight);
   form_.Form_Load();
+  form_.keepJournal(history_);
   canvas_->setFocus();
 }
 
@@ -68,6 +70,9 @@ void MainWindow::createFileMenu() {
   addCommand(menu, "mnuFILEOPEN", QStringLiteral("開く(&O)..."), &frmMAIN::mnuFILEOPEN_Click);
   addCommand(menu, "mnuFILESAVE", QStringLiteral("名前を付けて保存(&A)..."), &frmMAIN::mnuFILESAVE_Click,
              QKeySequence("Ctrl+S"));
+  QAction* record = menu->addAction(QStringLiteral("記録を保存(&R)..."));
+  record->setObjectName("mnuFILERECORD");
+  connect(record, &QAction::triggered, this, &MainWindow::saveRecording);
   addCommand(menu, "mnuFILEEXIT", QStringLiteral("終了(&X)"), &frmMAIN::mnuFILEEXIT_Click);
 }
 
@@ -111,6 +116,7 @@ QAction* MainWindow::addCommand(QMenu* menu, const char* name, const QString& ca
   addAction(action);
   connect(action, &QAction::triggered, this, [this, handler] {
     (form_.*handler)();
+    takeOfferedRecording();
     canvas_->showChanges();
     syncTimer();
   });
@@ -129,6 +135,7 @@ QAction* MainWindow::addCheckItem(QMenu* menu, MenuItem item, const char* name, 
 
 void MainWindow::openPictureFile(const QString& path) {
   form_.openPicture(path.toStdString());
+  takeOfferedRecording();
   canvas_->showChanges();
   syncTimer();
 }
@@ -144,6 +151,36 @@ void MainWindow::bringToFront() {
     modal->raise();
     modal->activateWindow();
   }
+}
+
+// The open may have been refused (past the budget, or cancelled by a question);
+// then the canvas does not hold the recording's last picture and the history stays.
+void MainWindow::takeOfferedRecording() {
+  if (!offered_) return;
+  const std::unique_ptr<History> offered = std::move(offered_);
+  const TiledImage last = offered->at(offered->steps()).canvas;
+  const Canvas& canvas = form_.canvas();
+  const std::uint32_t back = toRGB32(canvas.BackColor());
+  if (canvas.width() < last.width() || canvas.height() < last.height()) return;
+  for (int y = 0; y < last.height(); ++y)
+    for (int x = 0; x < last.width(); ++x)
+      if (canvas.pixel(x, y) != last.pixel(x, y, back)) return;
+  history_.adopt(std::move(*offered));
+  form_.keepJournal(history_);  // a new journal, from the canvas the open gave
+}
+
+// Saved through the dialogs of the platform, like a picture; a stroke under way
+// is not interrupted, as Save does not interrupt it.
+void MainWindow::saveRecording() {
+  if (form_.state().blnDRAW || form_.state().blnERASE) return;
+  SaveFileRequest request{{{"Mirvaneの記録(*.mirvane)", "*.MIRVANE"}}, 1, recordingFolder_.toStdString()};
+  if (request.initialDir.empty()) request.initialDir = platform_->picturesPath();
+  const auto choice = platform_->GetSaveFileName(request);
+  if (!choice) return;
+  const QString path = recordingName(QString::fromStdString(choice->path));
+  recordingFolder_ = path;
+  if (!::saveRecording(path, history_))
+    platform_->MsgBox("ファイルを保存できません", kStyleOkWarning, "Mirvane");
 }
 
 void MainWindow::tick() {
@@ -195,6 +232,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
       this,
       [this, dropped = std::move(dropped)] {
         form_.Form_Drop(dropped);
+        takeOfferedRecording();
         canvas_->showChanges();
       },
       Qt::QueuedConnection);

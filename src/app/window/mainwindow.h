@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "frmMAIN.h"
+#include "history.h"
 #include "platform.h"
 
 class CanvasWidget;
@@ -29,11 +30,15 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   frmMAIN& form() { return form_; }
+  History& history() { return history_; }
   CanvasWidget* canvasWidget() const { return canvas_.get(); }
   // The persistent canvas's size, beside which a picture must fit the budget.
   QSize canvasSize() const;
   // Opens a picture file as the canvas, as File > Open does once a file is chosen.
   void openPictureFile(const QString& path);
+  // A recording that is being opened: once the open has made its last picture
+  // the canvas, the history becomes the recording's and goes on from there.
+  void offerRecording(std::unique_ptr<History> recording) { offered_ = std::move(recording); }
   // A later start asks for the window: it comes back from the task bar and to the
   // front, and with it any dialog the user still has to answer.
   void bringToFront();
@@ -62,6 +67,10 @@ class MainWindow : public QMainWindow {
   QAction* addCheckItem(QMenu* menu, MenuItem item, const char* name, const QString& caption,
                         void (frmMAIN::*handler)(), const QKeySequence& shortcut = {});
   void tick();
+  // After every command that may have opened a picture.
+  void takeOfferedRecording();
+  // ﾌｧｲﾙ > 記録を保存: the history as a recording.
+  void saveRecording();
   // Runs the tick timer only while a stroke is drawn and the chase is not paused,
   // so that nothing wakes the program at rest. Called after every event handed to
   // the core that may start or end a stroke or switch the core's timer.
@@ -71,6 +80,11 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<Platform> platform_;
   QTimer timer_;
   std::map<MenuItem, QAction*> checkItems_;
+  // The drawing's making since the start, or since a recording was opened; the
+  // window's journal is written into it, so it goes after the window.
+  History history_;
+  std::unique_ptr<History> offered_;
+  QString recordingFolder_;  // where the last recording was saved
   frmMAIN form_;
   // The widget forwards to form_, so it must go first. QWidget would delete it,
   // as a child, only after form_ is gone; held here, after form_, it goes before.
