@@ -74,6 +74,9 @@ echo "context switches in 10 s at rest: floor $(($(switches "$floor_pid") - f0))
 floor_rss=$(field "$floor_pid" VmRSS); mirvane_rss=$(field "$mirvane_pid" VmRSS)
 echo "resident at rest: floor $floor_rss KiB, mirvane $mirvane_rss KiB, above the floor $((mirvane_rss - floor_rss)) KiB"
 for w in "$floor_win" "$mirvane_win"; do xdotool windowmove "$w" 0 0 windowsize "$w" 3840 2100; done
+# Both windows now cover the same area; without a window manager the one mapped
+# last is on top, so Mirvane is raised to show itself and take the strokes.
+xdotool windowraise "$mirvane_win"
 sleep 1
 import -window "$mirvane_win" "$work/before.png"
 xdotool windowfocus --sync "$mirvane_win" key 9  # 90 steps a tick: long strokes across the canvas
