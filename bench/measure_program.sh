@@ -85,6 +85,9 @@ for w in "$floor_win" "$mirvane_win"; do
     xdotool getwindowgeometry "$w" | grep -q 'Geometry: 3840x2100' && break
   done
 done
+# Both windows now cover the same area; without a window manager the one mapped
+# last is on top, so Mirvane is raised to show itself and take the strokes.
+xdotool windowraise "$mirvane_win"
 sleep 1
 import -window "$mirvane_win" "$work/before.png"
 xdotool windowfocus --sync "$mirvane_win" key 9  # 90 steps a tick: long strokes across the canvas

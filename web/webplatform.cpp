@@ -161,12 +161,13 @@ int WebPlatform::MsgBox(const std::string& prompt, int style, const std::string&
   return kAnswerOk;
 }
 
-// The chooser is offered the endings of every row; the last, every file, has
-// none. A browser's chooser has one list of types.
+// The chooser is offered the endings of every picture row; every file has none,
+// and the page does not read recordings. A browser's chooser has one list of types.
 std::optional<std::string> WebPlatform::GetOpenFileName(const OpenFileRequest& request) {
   std::string accept;  // ".bmp,.dib,.gif,..."
   for (const FileFilter& row : request.filters)
-    for (const std::string& ending : row.endings) accept += (accept.empty() ? "." : ",.") + ending;
+    if (row.description != recordingFilter().description)
+      for (const std::string& ending : row.endings) accept += (accept.empty() ? "." : ",.") + ending;
   char* name = js_chooseFile(accept.c_str());
   if (name == nullptr) return std::nullopt;
   return takeString(name);

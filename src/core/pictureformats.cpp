@@ -56,10 +56,16 @@ const PictureFormatInfo* openedFormatNamed(std::string_view decoder) {
   return nullptr;
 }
 
+const FileFilter& recordingFilter() {
+  static const FileFilter row{"Mirvaneの記録(*.mirvane)", {"mirvane"}};
+  return row;
+}
+
 std::vector<FileFilter> openFilters(const std::function<bool(const std::string& decoder)>& canRead) {
   std::vector<FileFilter> rows;
   for (const PictureFormatInfo& format : pictureFormats())
     if (format.everywhere || canRead(format.decoder)) rows.push_back({format.description, format.endings});
+  rows.push_back(recordingFilter());
   rows.push_back({"すべてのﾌｧｲﾙ(*.*)", {}});
   return rows;
 }
@@ -68,15 +74,10 @@ int openFilterIndex(std::string_view lastFile, const std::vector<FileFilter>& ro
   if (lastFile.empty()) return 0;
   // The rule the first three rows always had: the name's last three characters.
   const std::string lastThree = lower(lastFile.substr(lastFile.size() - std::min<std::size_t>(3, lastFile.size())));
-  const std::optional<std::string> ending = endingOf(lastFile);
-  const PictureFormatInfo* named = nullptr;
-  if (lastThree == "gif") named = &pictureFormat(PictureFormat::Gif);
-  else if (lastThree == "jpg") named = &pictureFormat(PictureFormat::Jpeg);
-  else if (ending)
-    for (const PictureFormatInfo& format : pictureFormats())
-      if (has(format.endings, *ending)) named = &format;
-  for (std::size_t i = 0; named && i < rows.size(); ++i)
-    if (rows[i].description == named->description) return static_cast<int>(i) + 1;
+  const std::optional<std::string> ending =
+      lastThree == "gif" || lastThree == "jpg" ? std::optional(lastThree) : endingOf(lastFile);
+  for (std::size_t i = 0; ending && i < rows.size(); ++i)
+    if (has(rows[i].endings, *ending)) return static_cast<int>(i) + 1;
   return 1;
 }
 

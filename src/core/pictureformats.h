@@ -40,12 +40,16 @@ const PictureFormatInfo& pictureFormat(PictureFormat format);
 // one the program opens; else nothing.
 const PictureFormatInfo* openedFormatNamed(std::string_view decoder);
 
-// The Open dialog's rows: each format the platform can read, then every file.
-// canRead is asked for the formats that are not read everywhere.
+// The row of the program's own recordings (.mirvane): in the Open dialog after
+// the pictures' rows, and the one row of the recording's Save dialog.
+const FileFilter& recordingFilter();
+
+// The Open dialog's rows: each format the platform can read, then recordings,
+// then every file. canRead is asked for the formats that are not read everywhere.
 std::vector<FileFilter> openFilters(const std::function<bool(const std::string& decoder)>& canRead);
 // The Open row (1-based) that follows the last file opened: a name ending in
-// "gif" or "jpg", in any letter case, selects its row; else the row of the format
-// whose ending the name has; else the first. 0, the first too, when none has opened.
+// "gif" or "jpg", in any letter case, selects its row; else the row whose endings
+// hold the name's; else the first. 0, the first too, when none has opened.
 int openFilterIndex(std::string_view lastFile, const std::vector<FileFilter>& rows);
 
 // The formats pictures are saved in, in the order the Save dialog and the

@@ -25,10 +25,10 @@ std::string nextOpenRow(const std::string& lastFile, const std::vector<std::stri
 }  // namespace
 
 // The last three characters pick GIF and JPEG, as they always have; other
-// endings pick the row of the format they name, where that row is offered.
+// endings pick the row that names them, where that row is offered.
 TEST(PictureFormats, NextOpenRowFollowsTheLastFile) {
   const std::string bmp = "Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", gif = "GIF(*.gif)", jpeg = "JPEG(*.jpg)", png = "PNG(*.png)",
-                    webp = "WebP(*.webp)", tiff = "TIFF(*.tif)";
+                    webp = "WebP(*.webp)", tiff = "TIFF(*.tif)", recording = "Mirvaneの記録(*.mirvane)";
   const std::vector<std::string> none, extras = {"webp", "tiff"};
   struct Case {
     const char* lastFile;
@@ -53,6 +53,8 @@ TEST(PictureFormats, NextOpenRowFollowsTheLastFile) {
       {"/p/m.TIFF", extras, tiff},
       {"/p/m.tiff", none, bmp},
       {"/p/n.svg", extras, bmp},
+      {"/p/r.mirvane", none, recording},
+      {"/p/s.MIRVANE", extras, recording},
       {"/p/no-ending", none, bmp},
       {"/p.png/no-ending", none, bmp},
       {"/p/o.png.txt", none, bmp},

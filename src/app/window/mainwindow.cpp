@@ -215,7 +215,7 @@ void MainWindow::takeOfferedRecording() {
 // is not interrupted, as Save does not interrupt it.
 void MainWindow::saveRecording() {
   if (form_.state().blnDRAW || form_.state().blnERASE) return;
-  SaveFileRequest request{{{"Mirvaneの記録(*.mirvane)", {"mirvane"}}}, 1, recordingFolder_.toStdString()};
+  SaveFileRequest request{{recordingFilter()}, 1, recordingFolder_.toStdString()};
   if (request.initialDir.empty()) request.initialDir = platform_->picturesPath();
   const auto choice = platform_->GetSaveFileName(request);
   if (!choice) return;
