@@ -65,6 +65,7 @@ TEST(PictureFormats, NextOpenRowFollowsTheLastFile) {
   }
 }
 
+#ifdef MIRVANE_DESKTOP_ENTRY
 // The desktop entry announces exactly the types every build opens.
 TEST(PictureFormats, DesktopEntryListsTheTypesOpenedEverywhere) {
   std::ifstream entry(MIRVANE_DESKTOP_ENTRY);
@@ -81,3 +82,4 @@ TEST(PictureFormats, DesktopEntryListsTheTypesOpenedEverywhere) {
     if (format.everywhere) opened.insert(format.mimeType);
   EXPECT_EQ(listed, opened);
 }
+#endif
