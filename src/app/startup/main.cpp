@@ -122,6 +122,7 @@ int main(int argc, char* argv[]) {
   FileSink journal;
   new AfterFirstPaint(window.canvasWidget(), [&] {
     recoverAndKeepJournal(window.form(), journal, window.history());
+    window.canvasWidget()->showChanges();  // a drawing given back is shown at once
     if (!command.file.isEmpty()) deferred.open(command.file);
   });
   return QApplication::exec();
