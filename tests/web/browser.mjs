@@ -129,7 +129,9 @@ export class Browser {
     } finally {
       this.child.kill();
       await new Promise((resolve) => (this.child.exitCode !== null ? resolve() : this.child.on("exit", resolve)));
-      rmSync(this.profile, { recursive: true, force: true });
+      // Chromium's helper processes can outlive the browser by a moment and still
+      // write into the profile, so its removal is retried while they finish.
+      rmSync(this.profile, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
     }
   }
 }
