@@ -267,24 +267,30 @@ void PictureLoaderTest::refusesFormatsWeDoNotOpen() {
 
 // The canvas takes a picture beside what it holds, so the budget counts both: a
 // picture that fits alone is refused where it would grow the canvas past it, as
-// encoded data and as a picture decoded already.
+// encoded data and as a picture decoded already. It counts whole tiles, too.
 void PictureLoaderTest::budgetCountsTheCanvasBeside_data() {
   QTest::addColumn<QSize>("picture");
   QTest::addColumn<QSize>("canvas");
   QTest::addColumn<bool>("opens");
-  QTest::newRow("alone") << QSize(10, 8193) << QSize() << true;
-  QTest::newRow("within the canvas's height") << QSize(10, 8192) << QSize(8192, 8192) << true;
-  QTest::newRow("one row past the canvas") << QSize(10, 8193) << QSize(8192, 8192) << false;
-  QTest::newRow("one column past the canvas") << QSize(8193, 10) << QSize(8192, 8192) << false;
+  QTest::addColumn<QByteArray>("format");
+  QTest::newRow("alone") << QSize(10, 8193) << QSize() << true << QByteArray("png");
+  QTest::newRow("within the canvas's height") << QSize(10, 8192) << QSize(8192, 8192) << true << QByteArray("png");
+  QTest::newRow("one row past the canvas") << QSize(10, 8193) << QSize(8192, 8192) << false << QByteArray("png");
+  QTest::newRow("one column past the canvas") << QSize(8193, 10) << QSize(8192, 8192) << false << QByteArray("png");
+  // Whole tiles are held: two rows across 2 M columns take 64 rows of tiles.
+  // (BMP, as PNG stops at a million columns.)
+  QTest::newRow("few rows, too wide in tiles") << QSize(1 << 21, 2) << QSize() << false << QByteArray("bmp");
+  QTest::newRow("a tile high, wide within the budget") << QSize(1 << 16, 64) << QSize() << true << QByteArray("bmp");
 }
 
 void PictureLoaderTest::budgetCountsTheCanvasBeside() {
   QFETCH(QSize, picture);
   QFETCH(QSize, canvas);
   QFETCH(bool, opens);
+  QFETCH(QByteArray, format);
   QImage image(picture, QImage::Format_RGB32);
   image.fill(qRgb(255, 0, 0));
-  QCOMPARE(loadPictureData(encoded(image, "png"), kGreen, canvas).has_value(), opens);
+  QCOMPARE(loadPictureData(encoded(image, format), kGreen, canvas).has_value(), opens);
   QCOMPARE(loadPictureImage(image, kGreen, canvas).has_value(), opens);
 }
 

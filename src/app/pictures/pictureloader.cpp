@@ -82,12 +82,21 @@ bool cutShort(const QByteArray& bytes, QSize size) {
   return false;
 }
 
+// The canvas holds whole tiles, so a picture a few rows high costs a full row of
+// tiles across its width: counted in tiles, it must stay within the budget too.
+bool tilesFitBudget(qint64 width, qint64 height) {
+  const qint64 tile = TiledImage::kTileSize;
+  return (width + tile - 1) / tile * tile * ((height + tile - 1) / tile * tile) <= Canvas::kMaxPixels;
+}
+
 // A picture Qt has decoded, drawn over the back colour: what it leaves
 // transparent shows that. It is drawn a band of rows at a time into the tiles, so
 // that no second flat copy of it is made.
 TiledImage drawnIntoTiles(const QImage& image, std::uint32_t back) {
   TileWriter tiles(image.width(), image.height(), back);
-  QImage band(image.width(), TiledImage::kTileSize, QImage::Format_RGB32);
+  // No taller than the picture: a wide picture of a few rows stays within the
+  // budget, and so must its band.
+  QImage band(image.width(), std::min(TiledImage::kTileSize, image.height()), QImage::Format_RGB32);
   if (band.isNull()) throw std::bad_alloc();
   for (int y = 0; y < image.height(); y += TiledImage::kTileSize) {
     const int rows = std::min(TiledImage::kTileSize, image.height() - y);
@@ -138,7 +147,8 @@ std::optional<TiledImage> loadPictureData(QByteArray bytes, std::int32_t backCol
   // A BMP stored top row first claims a negative height.
   const QSize claimed = reader.size();
   const qint64 width = claimed.width(), height = std::abs(qint64{claimed.height()});
-  if (width <= 0 || height <= 0 || !Canvas::fitsBeside(width, height, canvasSize.width(), canvasSize.height()))
+  if (width <= 0 || height <= 0 || !tilesFitBudget(width, height) ||
+      !Canvas::fitsBeside(width, height, canvasSize.width(), canvasSize.height()))
     return std::nullopt;
   const QSize size(claimed.width(), static_cast<int>(height));
   if (cutShort(bytes, size)) return std::nullopt;
@@ -168,7 +178,8 @@ std::optional<TiledImage> loadPictureData(QByteArray bytes, std::int32_t backCol
 }
 
 std::optional<TiledImage> loadPictureImage(const QImage& image, std::int32_t backColor, QSize canvasSize) {
-  if (image.isNull() || !Canvas::fitsBeside(image.width(), image.height(), canvasSize.width(), canvasSize.height()))
+  if (image.isNull() || !tilesFitBudget(image.width(), image.height()) ||
+      !Canvas::fitsBeside(image.width(), image.height(), canvasSize.width(), canvasSize.height()))
     return std::nullopt;
   return drawnIntoTiles(image, toRGB32(backColor));
 }
