@@ -56,8 +56,13 @@ frmMAIN::frmMAIN(Platform& platform, const Bitmap& startPicture)
 
 // ---- The journal -------------------------------------------------------------
 
-void frmMAIN::keepJournal(JournalSink& sink, std::uint64_t rotateBytes) {
-  journal_.keep(sink, [this] { return checkpoint(); }, rotateBytes);
+void frmMAIN::keepJournal(JournalSink& sink, std::uint64_t rotateBytes, Journal::Start start) {
+  journal_.keep(sink, [this] { return checkpoint(); }, rotateBytes, start);
+  if (journal_.takeFailure()) platform_.MsgBox(kCannotKeepJournal, kStyleOkWarning, kTitle);
+}
+
+void frmMAIN::startJournal() {
+  journal_.start();
   if (journal_.takeFailure()) platform_.MsgBox(kCannotKeepJournal, kStyleOkWarning, kTitle);
 }
 

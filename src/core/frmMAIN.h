@@ -73,7 +73,10 @@ class frmMAIN {
 
   // From now on every call into the window is written to sink, after a
   // checkpoint of the whole state, so that replaying it gives the drawing back.
-  void keepJournal(JournalSink& sink, std::uint64_t rotateBytes = Journal::kRotateBytes);
+  void keepJournal(JournalSink& sink, std::uint64_t rotateBytes = Journal::kRotateBytes,
+                   Journal::Start start = Journal::Start::now);
+  // A journal kept from the first call, started now: before its sink is read.
+  void startJournal();
   // A journal left by a run that did not end cleanly gave this state: asks
   // whether to restore it, and Yes puts it in place, marked as changed, with no
   // stroke held. True when restored.

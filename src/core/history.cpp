@@ -43,7 +43,12 @@ bool History::begin() {
 bool History::write(std::span<const std::uint8_t> bytes) {
   if (next_ && !next_->write(bytes)) return false;
   try {
-    journals_.back().insert(journals_.back().end(), bytes.begin(), bytes.end());
+    // Grown by an eighth, not doubled: a picture taken in comes as one large
+    // write, and doubling after it would hold that picture's size again, unused.
+    std::vector<std::uint8_t>& journal = journals_.back();
+    if (journal.capacity() - journal.size() < bytes.size())
+      journal.reserve(journal.size() + bytes.size() + journal.size() / 8 + 4096);
+    journal.insert(journal.end(), bytes.begin(), bytes.end());
   } catch (const std::bad_alloc&) {
     return false;
   }

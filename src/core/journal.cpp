@@ -12,12 +12,19 @@ namespace {
 constexpr int kLeft = 1;  // the left button, as the window's handlers number it
 }  // namespace
 
-void Journal::keep(JournalSink& sink, std::function<DrawingState()> checkpoint, std::uint64_t rotateBytes) {
+void Journal::keep(JournalSink& sink, std::function<DrawingState()> checkpoint, std::uint64_t rotateBytes,
+                   Start start) {
   sink_ = &sink;
   checkpoint_ = std::move(checkpoint);
   rotateBytes_ = rotateBytes;
   unreported_ = false;
-  startNew();
+  started_ = false;
+  waiting_.reset();
+  if (start == Start::now) startNew();
+}
+
+void Journal::start() {
+  if (sink_ && !started_) startNew();
 }
 
 void Journal::remove() {
@@ -29,43 +36,48 @@ void Journal::fail() {
   sink_ = nullptr;
   unreported_ = true;
   pending_.clear();
+  waiting_.reset();
 }
 
 // A header and a checkpoint, made durable before anything else is written, so
 // that the journal before it can go.
 bool Journal::startNew() {
+  std::vector<std::uint8_t> bytes;
   try {
-    frame_.clear();
-    journal::writeHeader(frame_);
-    std::vector<std::uint8_t> checkpoint;
-    Writer w(checkpoint);
+    journal::writeHeader(bytes);
+    bytes.resize(journal::kHeaderSize + journal::kFrameHeadSize);
+    Writer w(bytes);
     w.u8(static_cast<std::uint8_t>(Kind::Checkpoint));
     journal::writeCheckpoint(w, checkpoint_());
-    journal::writeFrame(frame_, checkpoint);
   } catch (const std::bad_alloc&) {
     fail();
     return false;
   }
-  if (!sink_->begin() || !sink_->write(frame_) || !sink_->sync()) {
+  journal::sealFrame(std::span(bytes).subspan(journal::kHeaderSize));
+  if (!sink_->begin() || !sink_->write(bytes) || !sink_->sync()) {
     fail();
     return false;
   }
-  written_ = checkpointBytes_ = frame_.size();
+  written_ = checkpointBytes_ = bytes.size();
+  started_ = true;
   trail_ = {};
+  waiting_.reset();  // the checkpoint holds where it pointed
   return true;
 }
 
-// The record's first bytes are written as the call begins; a lack of memory for
-// them (a huge picture) turns the journal off rather than the call.
+// The record's first bytes are written as the call begins, after any move
+// still waiting, which came first; a lack of memory for them (a huge picture)
+// turns the journal off rather than the call. A journal yet to start starts
+// from the state before the call, which holds such a move.
 template <class F>
-Journal::Entry Journal::begin(Kind kind, bool untilTick, bool durable, F&& head) {
-  if (!sink_) return Entry(nullptr);
+Journal::Entry Journal::begin(Kind kind, bool durable, F&& head) {
+  if (!sink_ || (!started_ && !startNew())) return Entry(nullptr);
   try {
+    writeWaitingMove();
     if (open_.size() == depth_) open_.emplace_back();
     Open& call = open_[depth_];
-    call.bytes.clear();
+    call.bytes.assign(journal::kFrameHeadSize, 0);
     call.kind = kind;
-    call.untilTick = untilTick;
     call.durable = durable;
     Writer w(call.bytes);
     head(w);
@@ -77,35 +89,58 @@ Journal::Entry Journal::begin(Kind kind, bool untilTick, bool durable, F&& head)
   return Entry(this);
 }
 
-// A record is framed as it ends, except moves that wait for the next tick. A
-// stroke's end and every command are made durable at once; what is written in
-// between is made durable by the sink within a second.
+// The waiting move goes ahead of the next record, in the same frame.
+void Journal::writeWaitingMove() {
+  if (!waiting_) return;
+  if (pending_.empty()) pending_.resize(journal::kFrameHeadSize);
+  Writer w(pending_);
+  journal::writePointer(w, trail_, Kind::MouseMove, waiting_->button, waiting_->shift, waiting_->x, waiting_->y);
+  waiting_.reset();
+}
+
+// A record is framed as it ends, in place, or behind the move that waited for
+// it. A stroke's end and every command are made durable at once; what is
+// written in between is made durable by the sink within a second.
 void Journal::endCall() {
   Open& call = open_[--depth_];
   if (!sink_) return;  // failed while the call ran
   try {
     if (journal::takesAnswers(call.kind)) call.bytes.push_back(0);
-    pending_.insert(pending_.end(), call.bytes.begin(), call.bytes.end());
-    if (call.untilTick) return;
-    frame_.clear();
-    journal::writeFrame(frame_, pending_);
+    writeWaitingMove();  // one that came while this call waited for a dialog
+    if (!pending_.empty())
+      pending_.insert(pending_.end(), call.bytes.begin() + journal::kFrameHeadSize, call.bytes.end());
   } catch (const std::bad_alloc&) {
     return fail();
   }
+  std::vector<std::uint8_t>& frame = pending_.empty() ? call.bytes : pending_;
+  journal::sealFrame(frame);
+  const bool written = sink_->write(frame) && (!call.durable || sink_->sync());
+  written_ += frame.size();
   pending_.clear();
-  if (!sink_->write(frame_) || (call.durable && !sink_->sync())) return fail();
-  written_ += frame_.size();
+  giveBackLarge(pending_);
+  giveBackLarge(call.bytes);
+  if (!written) return fail();
   if (depth_ == 0 && written_ > rotateBytes_ && written_ - checkpointBytes_ > checkpointBytes_) startNew();
+}
+
+// A buffer that a picture once filled is not kept at that size: between such
+// records it would only hold memory the size of a canvas.
+void Journal::giveBackLarge(std::vector<std::uint8_t>& buffer) {
+  if (buffer.capacity() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(buffer);
 }
 
 // A stroke ends with the left button's release.
 Journal::Entry Journal::pointer(Kind kind, int button, int shift, float x, float y, bool untilTick) {
-  return begin(kind, untilTick && kind == Kind::MouseMove, kind == Kind::MouseUp && button == kLeft,
+  if (sink_ && untilTick && kind == Kind::MouseMove) {
+    waiting_ = Move{button, shift, x, y};
+    return Entry(nullptr);
+  }
+  return begin(kind, kind == Kind::MouseUp && button == kLeft,
                [&](Writer& w) { journal::writePointer(w, trail_, kind, button, shift, x, y); });
 }
 
 Journal::Entry Journal::keyDown(int code, int shift) {
-  return begin(Kind::KeyDown, false, false, [&](Writer& w) {
+  return begin(Kind::KeyDown, false, [&](Writer& w) {
     w.u8(static_cast<std::uint8_t>(Kind::KeyDown));
     w.zigzag(code);
     w.zigzag(shift);
@@ -113,18 +148,18 @@ Journal::Entry Journal::keyDown(int code, int shift) {
 }
 
 Journal::Entry Journal::keyPress(int code) {
-  return begin(Kind::KeyPress, false, false, [&](Writer& w) {
+  return begin(Kind::KeyPress, false, [&](Writer& w) {
     w.u8(static_cast<std::uint8_t>(Kind::KeyPress));
     w.zigzag(code);
   });
 }
 
 Journal::Entry Journal::tick() {
-  return begin(Kind::Tick, false, false, [](Writer& w) { w.u8(static_cast<std::uint8_t>(Kind::Tick)); });
+  return begin(Kind::Tick, false, [](Writer& w) { w.u8(static_cast<std::uint8_t>(Kind::Tick)); });
 }
 
 Journal::Entry Journal::resize(int width, int height) {
-  return begin(Kind::Resize, false, false, [&](Writer& w) {
+  return begin(Kind::Resize, false, [&](Writer& w) {
     w.u8(static_cast<std::uint8_t>(Kind::Resize));
     w.zigzag(width);
     w.zigzag(height);
@@ -132,32 +167,32 @@ Journal::Entry Journal::resize(int width, int height) {
 }
 
 Journal::Entry Journal::command(journal::Command command) {
-  return begin(Kind::Command, false, true, [&](Writer& w) {
+  return begin(Kind::Command, true, [&](Writer& w) {
     w.u8(static_cast<std::uint8_t>(Kind::Command));
     w.u8(static_cast<std::uint8_t>(command));
   });
 }
 
 Journal::Entry Journal::closeAsked() {
-  return begin(Kind::CloseAsked, false, true, [](Writer& w) { w.u8(static_cast<std::uint8_t>(Kind::CloseAsked)); });
+  return begin(Kind::CloseAsked, true, [](Writer& w) { w.u8(static_cast<std::uint8_t>(Kind::CloseAsked)); });
 }
 
 Journal::Entry Journal::openFile(const std::string& file) {
-  return begin(Kind::OpenFile, false, true, [&](Writer& w) {
+  return begin(Kind::OpenFile, true, [&](Writer& w) {
     w.u8(static_cast<std::uint8_t>(Kind::OpenFile));
     w.text(file);
   });
 }
 
 Journal::Entry Journal::openData(const std::optional<TiledImage>& picture) {
-  return begin(Kind::OpenData, false, true, [&](Writer& w) {
+  return begin(Kind::OpenData, true, [&](Writer& w) {
     w.u8(static_cast<std::uint8_t>(Kind::OpenData));
     w.picture(picture);
   });
 }
 
 Journal::Entry Journal::drop(const SharedPicture& shared) {
-  return begin(Kind::Drop, false, true, [&](Writer& w) {
+  return begin(Kind::Drop, true, [&](Writer& w) {
     w.u8(static_cast<std::uint8_t>(Kind::Drop));
     w.shared(shared);
   });

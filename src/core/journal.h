@@ -51,9 +51,16 @@ class Journal {
     Journal* journal_;
   };
 
+  // When a journal takes its first checkpoint: at once, or as the first call
+  // begins (or start() is asked), so that a window keeping one from its making
+  // takes none before it has shown itself.
+  enum class Start { now, atFirstCall };
   // Starts a journal in sink from a checkpoint of checkpoint(), which is asked
   // again whenever the journal starts anew.
-  void keep(JournalSink& sink, std::function<DrawingState()> checkpoint, std::uint64_t rotateBytes = kRotateBytes);
+  void keep(JournalSink& sink, std::function<DrawingState()> checkpoint, std::uint64_t rotateBytes = kRotateBytes,
+            Start start = Start::now);
+  // A journal waiting for its first call starts now.
+  void start();
   // A clean end: the journal is removed and nothing more is written.
   void remove();
   bool keeping() const { return sink_ != nullptr; }
@@ -62,8 +69,9 @@ class Journal {
   // True once after the sink has failed; the journal is off from then on.
   bool takeFailure() { return std::exchange(unreported_, false); }
 
-  // The calls. A move that untilTick lets wait is written with the next tick, in
-  // one frame: while the pen draws, moves only steer it and ticks do the drawing.
+  // The calls. A move that untilTick lets wait is written with the next call, in
+  // one frame, and a move after it with nothing between takes its place: while
+  // the pen draws, a move only sets where the pen heads, and ticks do the drawing.
   [[nodiscard]] Entry pointer(journal::Kind kind, int button, int shift, float x, float y, bool untilTick = false);
   [[nodiscard]] Entry keyDown(int code, int shift);
   [[nodiscard]] Entry keyPress(int code);
@@ -86,17 +94,22 @@ class Journal {
 
  private:
   struct Open {
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes;  // room for the frame's head, then the record
     journal::Kind kind{};
-    bool untilTick = false;
     bool durable = false;  // made durable once written
   };
+  struct Move {
+    int button, shift;
+    float x, y;
+  };
   template <class F>
-  Entry begin(journal::Kind kind, bool untilTick, bool durable, F&& head);
+  Entry begin(journal::Kind kind, bool durable, F&& head);
+  void writeWaitingMove();
   journal::Writer top() { return journal::Writer(open_[depth_ - 1].bytes); }
   template <class F>
   void answer(journal::AnswerKind kind, F&& write);
   void endCall();
+  static void giveBackLarge(std::vector<std::uint8_t>& buffer);
   bool startNew();
   void fail();
 
@@ -104,10 +117,13 @@ class Journal {
   std::function<DrawingState()> checkpoint_;
   std::uint64_t rotateBytes_ = kRotateBytes;
   std::uint64_t written_ = 0, checkpointBytes_ = 0;
-  std::vector<Open> open_;  // calls under way, innermost last; kept for their capacity
+  bool started_ = false;  // the first checkpoint has been written
+  // The buffers below are kept for their capacity up to this size.
+  static constexpr std::size_t kKeptBufferBytes = std::size_t{64} << 10;
+  std::vector<Open> open_;  // calls under way, innermost last
   std::size_t depth_ = 0;
-  std::vector<std::uint8_t> pending_;  // whole records not yet framed
-  std::vector<std::uint8_t> frame_;
+  std::optional<Move> waiting_;        // a move that has not been written yet
+  std::vector<std::uint8_t> pending_;  // room for a frame's head, then whole records not yet framed
   journal::PointerTrail trail_;
   bool unreported_ = false;
 };

@@ -38,18 +38,31 @@ int gridCells(int pixels) { return (pixels + kTile - 1) / kTile; }
 
 }  // namespace
 
+// Eight bytes at a time through eight tables, each the one before it advanced
+// by a byte: a checkpoint or a picture taken in is checked several times faster
+// than a byte at a time, which start-up and a large open both feel.
 std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
+  static const auto t = [] {
+    std::array<std::array<std::uint32_t, 256>, 8> tables{};
     for (std::uint32_t i = 0; i < 256; ++i) {
       std::uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+      tables[0][i] = c;
     }
-    return t;
+    for (std::size_t k = 1; k < 8; ++k)
+      for (std::size_t i = 0; i < 256; ++i) tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF];
+    return tables;
   }();
   std::uint32_t c = 0xFFFFFFFFu;
-  for (std::uint8_t b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    const std::uint32_t low = c ^ (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                                   std::uint32_t{p[3]} << 24);
+    c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^ t[3][p[4]] ^
+        t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+  }
+  for (; n > 0; --n, ++p) c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
@@ -62,6 +75,19 @@ void Writer::u16(std::uint16_t v) {
 
 void Writer::u32(std::uint32_t v) {
   for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void Writer::u32s(std::span<const std::uint32_t> values) {
+  const std::size_t at = out_.size();
+  out_.resize(at + 4 * values.size());
+  std::uint8_t* p = out_.data() + at;
+  for (const std::uint32_t v : values) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+    p += 4;
+  }
 }
 
 void Writer::f32(float v) { u32(bitsAs<std::uint32_t>(v)); }
@@ -95,8 +121,7 @@ void Writer::pixels(std::span<const std::uint32_t> p) {
   }
   if (runsSize >= 4 * p.size()) {
     u8(kRaw);
-    out_.reserve(out_.size() + 4 * p.size());
-    for (std::uint32_t v : p) u32(v);
+    u32s(p);
     return;
   }
   u8(kRuns);
@@ -143,10 +168,12 @@ void Writer::picture(const std::optional<TiledImage>& p) {
   const std::size_t count = row.size() * static_cast<std::size_t>(p->height());
   if (runsSize >= 4 * count) {
     u8(kRaw);
-    out_.reserve(out_.size() + 4 * count);
+    // With room for the few bytes that end the record, so that ending it does not
+    // double a buffer the size of the picture.
+    out_.reserve(out_.size() + 4 * count + 64);
     for (int y = 0; y < p->height(); ++y) {
       p->readRow(y, row.data(), kPictureBack);
-      for (const std::uint32_t v : row) u32(v);
+      u32s(row);
     }
     return;
   }
@@ -175,6 +202,15 @@ void writeFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> pa
   w.u32(static_cast<std::uint32_t>(payload.size()));
   w.u32(crc32(payload));
   out.insert(out.end(), payload.begin(), payload.end());
+}
+
+void sealFrame(std::span<std::uint8_t> frame) {
+  const auto payload = frame.subspan(kFrameHeadSize);
+  const auto size = static_cast<std::uint32_t>(payload.size()), sum = crc32(payload);
+  for (int i = 0; i < 4; ++i) {
+    frame[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
+    frame[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(sum >> (8 * i));
+  }
 }
 
 // ---- Reading ----------------------------------------------------------------------
@@ -428,7 +464,8 @@ void writePointer(Writer& w, PointerTrail& trail, Kind kind, int button, int shi
   // written as the steps alone; only when reading it back gives the very same bits.
   if (kind == Kind::MouseMove && trail.known && trail.button == button && trail.shift == shift) {
     const float dx = x - trail.x, dy = y - trail.y;
-    const bool whole = std::abs(dx) < 1e6f && std::abs(dy) < 1e6f && dx == std::nearbyint(dx) && dy == std::nearbyint(dy);
+    const auto isWhole = [](float v) { return std::abs(v) < 1e6f && v == static_cast<float>(static_cast<std::int32_t>(v)); };
+    const bool whole = isWhole(dx) && isWhole(dy);
     if (whole) {
       const auto sx = static_cast<std::int64_t>(dx), sy = static_cast<std::int64_t>(dy);
       const float rx = static_cast<float>(static_cast<double>(trail.x) + static_cast<double>(sx));

@@ -89,6 +89,7 @@ class Writer {
   void u16(std::uint16_t v);
   void u32(std::uint32_t v);
   void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
+  void u32s(std::span<const std::uint32_t> values);  // each as u32, in one go
   void f32(float v);
   void varint(std::uint64_t v);   // 7 bits a byte, low first; the top bit says more follow
   void zigzag(std::int64_t v);    // 0, -1, 1, -2, ... as 0, 1, 2, 3, ...
@@ -128,6 +129,11 @@ class Reader {
 // The file header and a frame around a payload of whole records.
 void writeHeader(std::vector<std::uint8_t>& out);
 void writeFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> payload);
+// A frame built in place: its payload written after kFrameHeadSize bytes of room,
+// which sealFrame fills with the length and checksum, so that a large record is
+// never copied to be framed.
+inline constexpr std::size_t kFrameHeadSize = 8;
+void sealFrame(std::span<std::uint8_t> frame);
 
 // The payloads of a journal's whole frames, in order. Reading stops at the first
 // frame that is cut short or fails its checksum: a torn tail is dropped, never read.

@@ -204,8 +204,10 @@ TEST_F(Tail, ADamagedFrameEndsTheReplayBeforeIt) {
 }
 
 TEST(JournalFile, ChecksumIsTheCommonCrc32) {
-  const std::string check = "123456789";
-  EXPECT_EQ(journal::crc32({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}), 0xCBF43926u);
+  const std::pair<std::string, std::uint32_t> cases[] = {
+      {"", 0}, {"123456789", 0xCBF43926u}, {"The quick brown fox jumps over the lazy dog", 0x414FA339u}};
+  for (const auto& [text, sum] : cases)
+    EXPECT_EQ(journal::crc32({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}), sum) << text;
 }
 
 TEST(JournalFile, BytesThatAreNoJournalGiveNothing) {
@@ -304,6 +306,45 @@ TEST(JournalFailure, IsToldOnceAfterTheStrokeAndTheDrawingGoesOn) {
     form.mnuLINEa_Click();
     EXPECT_EQ(platform.messages, std::vector<std::string>{kCannotKeep});
   }
+}
+
+// A journal kept from the first call writes nothing before it, and starts from
+// the state that call finds, whatever changed the window in between; asked to
+// start, it does so at once.
+TEST(JournalStart, FromTheFirstCallTakesTheStateThatCallFinds) {
+  FakePlatform platform;
+  frmMAIN form{platform, startPicture()};
+  MemorySink sink;
+  form.Form_Load();
+  form.Form_Resize(400, 400);
+  form.keepJournal(sink, Journal::kRotateBytes, Journal::Start::atFirstCall);
+  EXPECT_TRUE(sink.journals.empty());
+
+  FakePlatform elsewhere;
+  frmMAIN earlier{elsewhere, startPicture()};
+  earlier.Form_Load();
+  earlier.Form_Resize(400, 400);
+  earlier.Form_MouseDown(kLeftButton, 0, 100, 100);
+  earlier.Form_MouseMove(kLeftButton, 0, 300, 250);
+  for (int i = 0; i < 10; ++i) earlier.tmrCALL_Timer();
+  earlier.Form_MouseUp(kLeftButton, 0, 300, 250);
+  platform.answers = {kAnswerYes};
+  ASSERT_TRUE(form.offerRestore(earlier.checkpoint()));
+  EXPECT_TRUE(sink.journals.empty());
+
+  form.Form_MouseDown(kLeftButton, 0, 50, 300);
+  form.Form_MouseMove(kLeftButton, 0, 350, 320);
+  for (int i = 0; i < 10; ++i) form.tmrCALL_Timer();
+  form.Form_MouseUp(kLeftButton, 0, 350, 320);
+  const auto replayed = replayJournal(sink.bytes());
+  ASSERT_TRUE(replayed);
+  EXPECT_EQ(encoded(replayed->state), encoded(form.checkpoint()));
+
+  MemorySink asked;
+  form.keepJournal(asked, Journal::kRotateBytes, Journal::Start::atFirstCall);
+  form.startJournal();
+  ASSERT_TRUE(replayJournal(asked.bytes()));
+  EXPECT_EQ(encoded(replayJournal(asked.bytes())->state), encoded(form.checkpoint()));
 }
 
 // Past its size, the journal starts anew from a checkpoint, which is durable

@@ -206,6 +206,23 @@ inline const Session kSessions[] = {
        t.form.mnuEDITCOPY_Click();
        t.form.mnuHELPVER_Click();
      }},
+    {"moves waiting for a tick, ended by other calls",
+     [](Journaled& t) {
+       t.form.Form_MouseDown(kLeftButton, 0, 100, 100);
+       t.form.Form_MouseMove(kLeftButton, 0, 140, 120);
+       t.form.Form_MouseMove(kLeftButton, 0, 180, 160);
+       t.form.Form_KeyDown(kKeyUp, 0);
+       t.form.tmrCALL_Timer();
+       t.form.Form_MouseMove(kLeftButton, 0, 300, 200);
+       t.form.Form_MouseDown(kRightButton, 0, 310, 210);  // a pause
+       t.form.Form_MouseUp(kRightButton, 0, 310, 210);
+       t.form.tmrCALL_Timer();
+       t.form.Form_MouseMove(kLeftButton, 0, 60, 90);
+       t.form.mnuLINEc_Click();
+       t.form.tmrCALL_Timer();
+       t.form.Form_MouseMove(kLeftButton, 0, 320, 260);
+       t.form.Form_MouseUp(kLeftButton, 0, 330, 270);  // let go elsewhere, before any tick: where the pen headed stays
+     }},
     {"a stroke still held, moves off the canvas and odd coordinates",
      [](Journaled& t) {
        t.stroke(50, 50, 200, 100);

@@ -81,7 +81,10 @@ MainWindow::MainWindow(const PlatformMaker& makePlatform, QWidget* parent)
   resize(frmMAIN::kDesignWidth, frmMAIN::kDesignHeight + menuHeight);
   setMaximumSize(kMaxClientSide, kMaxClientSide + menuHeight);
   form_.Form_Load();
-  form_.keepJournal(history_);
+  // Its checkpoint waits for the first call, so that none is taken before the
+  // first paint; the program's start replaces this journal before any, after
+  // offering back a drawing that an earlier run left.
+  form_.keepJournal(history_, Journal::kRotateBytes, Journal::Start::atFirstCall);
   canvas_->setFocus();
 }
 
@@ -221,6 +224,7 @@ void MainWindow::saveRecording() {
   if (!choice) return;
   const QString path = recordingName(QString::fromStdString(choice->path));
   recordingFolder_ = path;
+  form_.startJournal();
   if (!::saveRecording(path, history_))
     platform_->MsgBox("ファイルを保存できません", kStyleOkWarning, "Mirvane");
 }
@@ -248,6 +252,7 @@ void MainWindow::exportAnimation() {
   progress.setMinimumDuration(500);
   std::optional<std::vector<std::uint8_t>> bytes;
   try {
+    form_.startJournal();
     History making;
     making.open(history_.journals());
     bytes = animation::write(making, speed, [&](std::size_t done, std::size_t total) {
@@ -265,6 +270,7 @@ void MainWindow::exportAnimation() {
 // Not while a stroke is drawn: the pen goes on, and looking back waits.
 void MainWindow::showHistory() {
   if (form_.state().blnDRAW || form_.state().blnERASE) return;
+  form_.startJournal();
   if (!historyWindow_) {
     historyWindow_ = new HistoryWindow(history_, this);
     connect(historyWindow_, &HistoryWindow::momentChosen, this, [this](std::size_t step, bool now) {
