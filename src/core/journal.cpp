@@ -68,10 +68,11 @@ bool Journal::startNew() {
 // The record's first bytes are written as the call begins, after any move
 // still waiting, which came first; a lack of memory for them (a huge picture)
 // turns the journal off rather than the call. A journal yet to start starts
-// from the state before the call, which holds such a move.
+// from the state before the call, which holds such a move, and the resizes of
+// a window showing itself: they start none.
 template <class F>
 Journal::Entry Journal::begin(Kind kind, bool durable, F&& head) {
-  if (!sink_ || (!started_ && !startNew())) return Entry(nullptr);
+  if (!sink_ || (!started_ && (kind == Kind::Resize || !startNew()))) return Entry(nullptr);
   try {
     writeWaitingMove();
     if (open_.size() == depth_) open_.emplace_back();

@@ -52,8 +52,8 @@ class Journal {
   };
 
   // When a journal takes its first checkpoint: at once, or as the first call
-  // begins (or start() is asked), so that a window keeping one from its making
-  // takes none before it has shown itself.
+  // other than a resize begins (or start() is asked), so that a window keeping
+  // one from its making takes none before it has shown itself.
   enum class Start { now, atFirstCall };
   // Starts a journal in sink from a checkpoint of checkpoint(), which is asked
   // again whenever the journal starts anew.

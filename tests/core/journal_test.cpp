@@ -308,9 +308,9 @@ TEST(JournalFailure, IsToldOnceAfterTheStrokeAndTheDrawingGoesOn) {
   }
 }
 
-// A journal kept from the first call writes nothing before it, and starts from
-// the state that call finds, whatever changed the window in between; asked to
-// start, it does so at once.
+// A journal kept from the first call writes nothing before it (resizes of a
+// window showing itself start none), and starts from the state that call finds,
+// whatever changed the window in between; asked to start, it does so at once.
 TEST(JournalStart, FromTheFirstCallTakesTheStateThatCallFinds) {
   FakePlatform platform;
   frmMAIN form{platform, startPicture()};
@@ -330,6 +330,7 @@ TEST(JournalStart, FromTheFirstCallTakesTheStateThatCallFinds) {
   earlier.Form_MouseUp(kLeftButton, 0, 300, 250);
   platform.answers = {kAnswerYes};
   ASSERT_TRUE(form.offerRestore(earlier.checkpoint()));
+  form.Form_Resize(700, 420);
   EXPECT_TRUE(sink.journals.empty());
 
   form.Form_MouseDown(kLeftButton, 0, 50, 300);
