@@ -229,9 +229,11 @@ void frmMAIN::Form_MouseDown(int Button, int Shift, float X, float Y) {
 }
 
 // While the pen draws, a move only steers it: the journal may keep it until the
-// tick that draws.
+// tick that draws, and let the next move take its place. Not while the eraser
+// is down as well (a second press with the eraser on): then every move erases.
 void frmMAIN::Form_MouseMove(int Button, int Shift, float X, float Y) {
-  const Call call(*this, journal_.pointer(Kind::MouseMove, Button, Shift, X, Y, m_.blnDRAW && tmrCALL_.Enabled));
+  const Call call(*this, journal_.pointer(Kind::MouseMove, Button, Shift, X, Y,
+                                          m_.blnDRAW && tmrCALL_.Enabled && !m_.blnERASE));
   if (m_.blnDRAW) {
     m_.sngTX = X;
     m_.sngTY = Y;

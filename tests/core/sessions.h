@@ -208,6 +208,15 @@ inline const Session kSessions[] = {
      }},
     {"moves waiting for a tick, ended by other calls",
      [](Journaled& t) {
+       // A second press with the eraser on while the pen draws: every move erases.
+       t.stroke(60, 60, 340, 340);
+       t.form.Form_MouseDown(kLeftButton, 0, 100, 300);
+       t.form.mnuEDITERS_Click();
+       t.form.Form_MouseDown(kLeftButton, 0, 120, 120);
+       for (int i = 0; i < 20; ++i) t.form.Form_MouseMove(kLeftButton, 0, 120.0f + 8 * i, 120.0f + 8 * i);
+       t.form.tmrCALL_Timer();
+       t.form.Form_MouseUp(kLeftButton, 0, 280, 280);
+       t.form.mnuEDITERS_Click();
        t.form.Form_MouseDown(kLeftButton, 0, 100, 100);
        t.form.Form_MouseMove(kLeftButton, 0, 140, 120);
        t.form.Form_MouseMove(kLeftButton, 0, 180, 160);
