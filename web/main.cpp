@@ -85,9 +85,9 @@ void scheduleTick() {
   timer = emscripten_set_timeout(tick, static_cast<double>(wait.count()), nullptr);
 }
 
-// A tick does something only while the pen draws and the chase runs, so the
+// The core asks for ticks only while the pen draws and the chase runs, so the
 // timer runs only then, as on the desktop, and always on the same clock.
-bool ticking() { return form->tmrCALL().Enabled && form->state().blnDRAW; }
+bool ticking() { return platform.ticking(); }
 
 void tick(void*) {
   timer = 0;

@@ -122,9 +122,12 @@ std::optional<TiledImage> decoded(const char* source, const Canvas& canvas, bool
 
 void WebPlatform::setCaption(const std::string& text) { js_setCaption(text.c_str()); }
 
-// The timer itself is the page's (see main.cpp): it runs only while a tick has
-// something to do, so only the interval is kept here.
-void WebPlatform::setTimer(bool, int intervalMs) { timerInterval_ = intervalMs; }
+// The timer itself is the page's (see main.cpp), which follows what is kept here
+// after everything the core is handed.
+void WebPlatform::setTicking(bool ticking, int intervalMs) {
+  ticking_ = ticking;
+  timerInterval_ = intervalMs;
+}
 
 void WebPlatform::setChecked(MenuItem item, bool checked) { js_setChecked(static_cast<int>(item), checked); }
 

@@ -11,7 +11,7 @@ class WebPlatform : public Platform {
   void attach(const Canvas& canvas) { canvas_ = &canvas; }
 
   void setCaption(const std::string& text) override;
-  void setTimer(bool enabled, int intervalMs) override;
+  void setTicking(bool ticking, int intervalMs) override;
   void setChecked(MenuItem item, bool checked) override;
   void setFont(const std::string& family, int points) override;
   void setBusy(bool busy) override;
@@ -37,7 +37,8 @@ class WebPlatform : public Platform {
   void showAbout() override;
   void openLink(Link link) override;
 
-  // The interval the core last asked its timer for.
+  // Whether the core wants ticks now, and how far apart.
+  bool ticking() const { return ticking_; }
   int timerInterval() const { return timerInterval_; }
 
   // A picture the page was handed ("clipboard" or "drop"), decoded and taken
@@ -46,5 +47,6 @@ class WebPlatform : public Platform {
 
  private:
   const Canvas* canvas_ = nullptr;
+  bool ticking_ = false;
   int timerInterval_ = 0;
 };

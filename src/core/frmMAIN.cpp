@@ -139,7 +139,7 @@ void frmMAIN::restore(const DrawingState& state) {
   canvas_.adopt(state.canvas, state.clientWidth, state.clientHeight);
   picIMGBUF_ = state.snapshots;
   for (std::size_t i = 0; i < checked_.size(); ++i) setChecked(static_cast<MenuItem>(i), state.checked[i]);
-  platform_.setTimer(tmrCALL_.Enabled, tmrCALL_.Interval);
+  askForTicks();
   WndCaption();
 }
 
@@ -260,6 +260,7 @@ void frmMAIN::Form_MouseDown(int Button, int Shift, float X, float Y) {
       m_.sngVX = 0;
       m_.sngVY = 0;
       m_.blnDRAW = true;
+      askForTicks();
     }
     m_.blnMODIFIED = true;
   } else if (Button == kRightButton) {
@@ -306,10 +307,17 @@ void frmMAIN::eraserBox(float X, float Y) {
                   canvas_.BackColor());
 }
 
+// The timer's enabled state is the pause, and it shows in the title.
 void frmMAIN::setTimerEnabled(bool enabled) {
   tmrCALL_.Enabled = enabled;
-  platform_.setTimer(enabled, tmrCALL_.Interval);
+  askForTicks();
 }
+
+// A tick moves the pen only while it draws and the chase runs, so the platform is
+// asked for ticks only then, and nothing wakes the program at rest. The ticks
+// keep to the clock of a timer that never stopped: the first after a press comes
+// when that timer's would have. Called whenever the stroke or the pause changes.
+void frmMAIN::askForTicks() { platform_.setTicking(tmrCALL_.Enabled && m_.blnDRAW, tmrCALL_.Interval); }
 
 // ---- Keyboard and title ----------------------------------------------------------
 

@@ -124,6 +124,7 @@ class frmMAIN {
   void selectBrush(std::int32_t brush);
   void setChecked(MenuItem item, bool checked);
   void setTimerEnabled(bool enabled);
+  void askForTicks();
   void eraserBox(float X, float Y);
   TiledImage& selectedSlot() { return picIMGBUF_[m_.blnBUFSEL ? 0 : 1]; }
 

@@ -65,7 +65,11 @@ class Platform {
 
   // The window.
   virtual void setCaption(const std::string& text) = 0;
-  virtual void setTimer(bool enabled, int intervalMs) = 0;
+  // The chase timer. While `ticking`, the platform calls frmMAIN::tmrCALL_Timer
+  // on every boundary of a clock of intervalMs counted from start-up, the first
+  // call (tickclock.h); otherwise it sleeps. Calls that change nothing keep the
+  // schedule.
+  virtual void setTicking(bool ticking, int intervalMs) = 0;
   virtual void setChecked(MenuItem item, bool checked) = 0;
   virtual void setFont(const std::string& family, int points) = 0;
   virtual void setBusy(bool busy) = 0;             // the hourglass pointer

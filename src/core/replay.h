@@ -19,7 +19,7 @@ class QuietPlatform : public Platform {
   std::deque<journal::Answer> answers;
 
   void setCaption(const std::string&) override {}
-  void setTimer(bool, int) override {}
+  void setTicking(bool, int) override {}
   void setChecked(MenuItem, bool) override {}
   void setFont(const std::string&, int) override {}
   void setBusy(bool) override {}

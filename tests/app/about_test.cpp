@@ -1,4 +1,5 @@
 // The About window and the addresses its links and the Help menu open.
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <cmath>
 #include <vector>
 
 #include "dialogs/dialogs.h"
@@ -245,15 +247,82 @@ class AboutTest : public QObject {
       QCOMPARE(control(*window, name)->cursor().shape(), Qt::ArrowCursor);
   }
 
-  void onlyTheButtonTakesFocus() {
+  // The button has the focus; Tab reaches the home page and the mail address,
+  // which Enter and Space open, and comes back to the button.
+  void tabReachesTheLinks() {
     auto window = makeWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QCOMPARE(QApplication::focusWidget(), control(*window, "cmdOK"));
-    for (QLabel* label : window->findChildren<QLabel*>()) QCOMPARE(label->focusPolicy(), Qt::NoFocus);
-    // Tab has nowhere else to go.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control(*window, "lblHP"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control(*window, "lblname"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), control(*window, "cmdOK"));
+    QCOMPARE(opened_, (std::vector<Link>{Link::HomePage, Link::Mail}));
+    QVERIFY(window->isVisible());
+    for (const char* name : {"imgICON", "lblTitle"}) QCOMPARE(control(*window, name)->focusPolicy(), Qt::NoFocus);
+  }
+
+  // To assistive technology the two addresses are links, named by their text,
+  // whose press action opens them.
+  void linksAreLinksToAssistiveTechnology() {
+    auto window = makeWindow();
+    for (const auto& [name, link] : {std::pair{"lblHP", Link::HomePage}, std::pair{"lblname", Link::Mail}}) {
+      QAccessibleInterface* label = QAccessible::queryAccessibleInterface(control(*window, name));
+      QVERIFY(label);
+      QCOMPARE(label->role(), QAccessible::Link);
+      QCOMPARE(label->text(QAccessible::Name), control<QLabel>(*window, name)->text());
+      QVERIFY(label->actionInterface());
+      label->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+      QCOMPARE(opened_.back(), link);
+    }
+  }
+
+  // Under a dark theme every text can be read on the window: a contrast of at
+  // least 4.5, taken from the colours each label is drawn with.
+  void readableUnderADarkTheme_data() {
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("link");
+    QTest::newRow("dark grey, pure blue links") << QColor(0x35, 0x35, 0x35) << QColor(0xEE, 0xEE, 0xEE)
+                                                << QColor(0x00, 0x00, 0xFF);
+    QTest::newRow("slate, a theme's dim blue links") << QColor(0x31, 0x36, 0x3B) << QColor(0xEF, 0xF0, 0xF1)
+                                                     << QColor(0x1D, 0x99, 0xF3);
+    QTest::newRow("black, readable links") << QColor(Qt::black) << QColor(Qt::white) << QColor(0x8A, 0xB4, 0xF8);
+  }
+  void readableUnderADarkTheme() {
+    QFETCH(QColor, window);
+    QFETCH(QColor, text);
+    QFETCH(QColor, link);
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Link, link);
+    QApplication::setPalette(dark);
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+    const auto luminance = [](const QColor& c) {
+      const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+      return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    for (const QString& mail : {kMail, QString()}) {
+      auto about = makeWindow(nullptr, mail);
+      const QColor back = about->palette().color(about->backgroundRole());
+      for (const char* name : {"lblTitle", "lblname", "lblHP"}) {
+        QWidget* label = control(*about, name);
+        const QColor fore = label->palette().color(label->foregroundRole());
+        const double a = luminance(fore), b = luminance(back);
+        const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        QVERIFY2(ratio >= 4.5, qPrintable(QString("%1: %2 on %3, %4:1").arg(name, fore.name(), back.name()).arg(ratio)));
+      }
+      // A link stays a link colour where the theme's own can be read.
+      if (!mail.isEmpty() && QTest::currentDataTag() == QByteArray("black, readable links"))
+        QCOMPARE(control(*about, "lblHP")->palette().color(QPalette::WindowText), link);
+    }
   }
 
   void closing_data() {

@@ -141,21 +141,22 @@ class CommandsTest : public QObject {
     QVERIFY(window->isEnabled());
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
 
-    // The hourglass is the window's while it works: the failure box shows the
-    // ordinary pointer.
-    Qt::CursorShape windowCursor = Qt::ArrowCursor;
-    bool programWide = true;
+    // While it works the hourglass is the program's cursor, since the window,
+    // holding its input, is disabled; the failure box shows the ordinary pointer.
+    Qt::CursorShape overTheBox = Qt::BitmapCursor;
+    bool held = false;
     dialogs->whileWarning = [&](QWidget* parent) {
-      windowCursor = parent->window()->cursor().shape();
-      programWide = QApplication::overrideCursor() != nullptr;
+      overTheBox = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::BitmapCursor;
+      held = !parent->window()->isEnabled();
     };
     const Snapshot opened = snapshot();
     open(write("broken.bmp", "BM no picture"));
     QCOMPARE(dialogs->warned, QStringList{"Mirvane|ファイルが開けません"});
     QCOMPARE(snapshot(), opened);
     QVERIFY(window->isEnabled());
-    QCOMPARE(windowCursor, Qt::WaitCursor);
-    QVERIFY(!programWide);
+    QCOMPARE(overTheBox, Qt::ArrowCursor);
+    QVERIFY(held);
+    QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
     // The next dialog still starts from the last file that opened.
     action("mnuFILEOPEN")->trigger();

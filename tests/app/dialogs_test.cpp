@@ -3,11 +3,15 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 #include <functional>
 
@@ -44,9 +48,14 @@ class DialogsTest : public QObject {
 
   QtDialogs dialogs;
   QWidget owner;
+  QTemporaryDir settings;
 
  private slots:
   void initTestCase() {
+    // Qt's dialogs keep their column widths and folders in the user's settings:
+    // these tests start from none and leave the user's alone.
+    QVERIFY(settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     owner.resize(300, 200);
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
@@ -195,6 +204,61 @@ class DialogsTest : public QObject {
     whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     QVERIFY(!dialogs.chooseColour(&owner, QColor(0, 0, 255), custom).has_value());
     QCOMPARE(custom[5], QColor(Qt::white));
+  }
+
+  // The open dialog's size and type columns show their texts whole, in Japanese
+  // as the program shows them.
+  void fileColumnsHaveRoom() {
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const auto& [name, bytes] : {std::pair{"large.bmp", 120'000}, std::pair{"small.png", 900},
+                                      std::pair{"photo.jpeg", 1'048'000}}) {
+      QFile file(dir.filePath(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(bytes, 'x'));
+    }
+    QStringList cut;
+    int rows = 0;
+    whenModal([&](QWidget* w) {
+      auto* view = w->findChild<QTreeView*>("treeView");
+      QVERIFY(view);
+      QVERIFY(QTest::qWaitForWindowExposed(w));
+      const QAbstractItemModel* model = view->model();
+      QTRY_COMPARE(model->rowCount(view->rootIndex()), 3);
+      rows = model->rowCount(view->rootIndex());
+      const QFontMetrics metrics(view->font());
+      for (int row = 0; row < rows; ++row)
+        for (const int column : {1, 2}) {
+          const QString text = model->index(row, column, view->rootIndex()).data().toString();
+          if (metrics.horizontalAdvance(text) + 8 > view->header()->sectionSize(column)) cut << text;
+        }
+      qobject_cast<QDialog*>(w)->reject();
+    });
+    QVERIFY(!dialogs.openFile(&owner, dir.path(), {"すべてのﾌｧｲﾙ(*.*) (*)"}, 0).has_value());
+    QCOMPARE(rows, 3);
+    QVERIFY2(cut.isEmpty(), qPrintable("cut short: " + cut.join(", ")));
+  }
+
+  // Moved to with the arrow keys, a colour of the grid is taken by Enter as it is
+  // by Space and then OK.
+  void enterTakesTheFocusedColour() {
+    std::array<QColor, 16> custom;
+    custom.fill(Qt::white);
+    const auto choose = [&](std::initializer_list<Qt::Key> keys) {
+      whenModal([keys](QWidget* w) {
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        for (const Qt::Key key : keys) QTest::keyClick(QApplication::focusWidget(), key);
+        if (w->isVisible()) qobject_cast<QDialog*>(w)->accept();
+      });
+      return dialogs.chooseColour(&owner, QColor(255, 0, 0), custom);
+    };
+    const auto bySpace = choose({Qt::Key_Right, Qt::Key_Down, Qt::Key_Space});
+    const auto byEnter = choose({Qt::Key_Right, Qt::Key_Down, Qt::Key_Return});
+    QVERIFY(bySpace.has_value());
+    QVERIFY(*bySpace != QColor(255, 0, 0));
+    QCOMPARE(byEnter, bySpace);
   }
 };
 

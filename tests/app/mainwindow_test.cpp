@@ -1,6 +1,8 @@
 // The real main window, offscreen: its menus and shortcuts, real mouse and key
 // events, the timer, and the canvas's pixels read back.
+#include <QAccessible>
 #include <QAction>
+#include <QActionGroup>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
@@ -49,6 +51,16 @@ class MainWindowTest : public QObject {
   CanvasWidget* canvas() const { return window->canvasWidget(); }
   QTimer* tickTimer() const { return window->findChild<QTimer*>("tmrCALL"); }
   const modMIR& state() const { return window->form().state(); }
+
+  static QString placement(const QRect& frame, const QRect& screen) {
+    return QString("frame %1,%2 %3x%4 on a screen of %5x%6")
+        .arg(frame.left())
+        .arg(frame.top())
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(screen.width())
+        .arg(screen.height());
+  }
 
   // Every character of a caption has a glyph in the font it is shown in,
   // half-width katakana included.
@@ -366,13 +378,63 @@ class MainWindowTest : public QObject {
       QSKIP("the window is larger than this screen, which may keep it on the screen");
     QVERIFY2(std::abs(2 * frame.left() + frame.width() - 2 * screen.left() - screen.width()) <= 1 &&
                  std::abs(2 * frame.top() + frame.height() - 2 * screen.top() - screen.height()) <= 1,
-             qPrintable(QString("frame %1,%2 %3x%4 on a screen of %5x%6")
-                            .arg(frame.left())
-                            .arg(frame.top())
-                            .arg(frame.width())
-                            .arg(frame.height())
-                            .arg(screen.width())
-                            .arg(screen.height())));
+             qPrintable(placement(frame, screen)));
+  }
+
+  // The whole frame, title bar and menus included, is on the screen, whether the
+  // designed window fits it or has to shrink.
+  void staysOnTheScreen() {
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    QVERIFY2(area.contains(frame), qPrintable(placement(frame, area)));
+    QVERIFY(window->frameGeometry() != window->geometry());  // the frame is known
+  }
+
+  // F10 opens the first menu, as in the desktop's other programs.
+  void f10OpensTheFirstMenu() {
+    QTest::keyClick(canvas(), Qt::Key_F10);
+    QTRY_COMPARE(QApplication::activePopupWidget(), window->findChild<QMenu*>("mnuFILE"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+  }
+
+  // What a screen reader says: the canvas by its name, and which brush of the
+  // four, one exclusive group, is chosen.
+  void accessibility() {
+    QAccessibleInterface* area = QAccessible::queryAccessibleInterface(canvas());
+    QVERIFY(area);
+    QCOMPARE(area->text(QAccessible::Name), QStringLiteral("描画領域"));
+    QVERIFY(!area->text(QAccessible::Description).isEmpty());
+    QActionGroup* group = window->findChild<QAction*>("mnuLINEa")->actionGroup();
+    QVERIFY(group && group->isExclusive());
+    for (const char* name : {"mnuLINEa", "mnuLINEb", "mnuLINEC", "mnuLINEd"})
+      QCOMPARE(window->findChild<QAction*>(name)->actionGroup(), group);
+    QCOMPARE(group->actions().size(), 4);
+    QCOMPARE(group->checkedAction(), window->findChild<QAction*>("mnuLINEa"));
+    window->findChild<QAction*>("mnuLINEC")->trigger();
+    QCOMPARE(group->checkedAction(), window->findChild<QAction*>("mnuLINEC"));
+    QCOMPARE(state().lngBRUSH, 2);
+  }
+
+  // While a command works the hourglass shows over the window, although the
+  // window, holding its input, is disabled; a message box shown meanwhile has
+  // the arrow.
+  void hourglassWhileACommandHoldsInput() {
+    QtPlatform platform(*window, *dialogs);
+    const auto shape = [] {
+      return QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::BitmapCursor;
+    };
+    platform.setInputEnabled(false);
+    platform.setBusy(true);
+    QVERIFY(!window->isEnabled());
+    QCOMPARE(shape(), Qt::WaitCursor);
+    Qt::CursorShape overTheBox = Qt::BitmapCursor;
+    dialogs->whileWarning = [&](QWidget*) { overTheBox = shape(); };
+    platform.MsgBox("ファイルが開けません", kStyleOkWarning, "Mirvane");
+    QCOMPARE(overTheBox, Qt::ArrowCursor);
+    QCOMPARE(shape(), Qt::WaitCursor);
+    platform.setBusy(false);
+    platform.setInputEnabled(true);
+    QVERIFY(!QGuiApplication::overrideCursor());
   }
 
   // A tick repaints the box around the pixels it drew, never the whole canvas.

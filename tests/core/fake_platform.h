@@ -15,8 +15,9 @@ struct FakePlatform : Platform {
   // Recorded.
   std::string caption;
   int captionWrites = 0;
-  bool timerEnabled = false;
+  bool ticking = false;
   int timerInterval = 0;
+  int tickingCalls = 0;
   std::map<MenuItem, bool> checks;
   std::string font;
   int busyOn = 0, busyOff = 0;
@@ -58,9 +59,10 @@ struct FakePlatform : Platform {
     caption = text;
     ++captionWrites;
   }
-  void setTimer(bool enabled, int intervalMs) override {
-    timerEnabled = enabled;
+  void setTicking(bool wanted, int intervalMs) override {
+    ticking = wanted;
     timerInterval = intervalMs;
+    ++tickingCalls;
   }
   void setChecked(MenuItem item, bool checked) override { checks[item] = checked; }
   void setFont(const std::string& family, int points) override { font = family + " " + std::to_string(points); }

@@ -259,7 +259,7 @@ class Soak {
                               std::to_string(static_cast<int>(11 - m.sngDRAG)) +
                               (form_.tmrCALL().Enabled ? "" : " - PAUSE");
     if (form_.Caption() != title || platform_.caption != title) return fail("title \"" + platform_.caption + "\"");
-    if (platform_.timerEnabled != form_.tmrCALL().Enabled) return fail("the timer differs from the core's");
+    if (platform_.ticking != (form_.tmrCALL().Enabled && m.blnDRAW)) return fail("ticks asked for at the wrong time");
     if (platform_.busyOn != platform_.busyOff) return fail("the hourglass is left on");
     if (!platform_.inputEnabled.empty() && !platform_.inputEnabled.back()) return fail("input left disabled");
     platform_.inputEnabled.clear();

@@ -1,6 +1,8 @@
 // The drawing window's behaviour, driven through its handlers with a fake platform.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fake_platform.h"
 #include "frmMAIN.h"
 #include "picture.h"
@@ -45,8 +47,12 @@ struct Window : testing::Test {
 TEST_F(Window, StartsWithItsDefaults) {
   EXPECT_EQ(form.Caption(), "Mirvane - 5 : 5");
   EXPECT_EQ(platform.caption, "Mirvane - 5 : 5");
-  EXPECT_TRUE(platform.timerEnabled);
+  // The timer runs from start-up, on a clock of 50 ms; with nothing drawn no tick
+  // is asked for yet.
+  EXPECT_TRUE(form.tmrCALL().Enabled);
+  EXPECT_EQ(platform.tickingCalls, 1);
   EXPECT_EQ(platform.timerInterval, 50);
+  EXPECT_FALSE(platform.ticking);
   EXPECT_EQ(m().lngSTEPS, 5);
   EXPECT_EQ(m().sngDRAG, 6.0f);
   EXPECT_EQ(m().lngPRESET, (std::array<std::int32_t, 10>{5, 10, 20, 30, 40, 50, 60, 70, 80, 90}));
@@ -266,14 +272,44 @@ TEST_F(Window, EraserPaintsFiveByFiveBoxesAtPressAndMoves) {
 TEST_F(Window, ButtonsPauseAndResume) {
   form.Form_MouseDown(kRightButton, 0, 5, 5);
   EXPECT_EQ(form.Caption(), "Mirvane - 5 : 5 - PAUSE");
-  EXPECT_FALSE(platform.timerEnabled);
+  EXPECT_FALSE(form.tmrCALL().Enabled);
   EXPECT_FALSE(m().blnMODIFIED);
   form.Form_MouseDown(kMiddleButton, 0, 5, 5);  // does nothing
   EXPECT_FALSE(form.tmrCALL().Enabled);
   form.Form_MouseUp(kMiddleButton, 0, 5, 5);  // any release resumes
   EXPECT_EQ(form.Caption(), "Mirvane - 5 : 5");
-  EXPECT_TRUE(platform.timerEnabled);
+  EXPECT_TRUE(form.tmrCALL().Enabled);
   EXPECT_FALSE(m().blnBUFSEL);  // only a left release takes a snapshot
+}
+
+// Ticks are asked for exactly while they can move the pen: a draw stroke with the
+// chase running. The timer's enabled state, the pause, is kept as ever.
+TEST_F(Window, AsksForTicksOnlyWhileThePenDraws) {
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool ticking;
+  } steps[] = {
+      {"left press", [&] { form.Form_MouseDown(kLeftButton, 0, 5, 5); }, true},
+      {"left release", [&] { form.Form_MouseUp(kLeftButton, 0, 5, 5); }, false},
+      {"right press at rest", [&] { form.Form_MouseDown(kRightButton, 0, 5, 5); }, false},
+      {"left press while paused", [&] { form.Form_MouseDown(kLeftButton, 0, 5, 5); }, false},
+      {"right release", [&] { form.Form_MouseUp(kRightButton, 0, 5, 5); }, true},
+      {"Esc", [&] { form.Form_KeyPress(kKeyEscape); }, false},
+      {"Esc again", [&] { form.Form_KeyPress(kKeyEscape); }, true},
+      {"middle release", [&] { form.Form_MouseUp(kMiddleButton, 0, 5, 5); }, true},
+      {"left release", [&] { form.Form_MouseUp(kLeftButton, 0, 5, 5); }, false},
+      {"eraser press", [&] {
+         form.mnuEDITERS_Click();
+         form.Form_MouseDown(kLeftButton, 0, 5, 5);
+       }, false},
+      {"eraser release", [&] { form.Form_MouseUp(kLeftButton, 0, 5, 5); }, false},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(platform.ticking, s.ticking) << s.what;
+    EXPECT_EQ(platform.timerInterval, 50) << s.what;
+  }
 }
 
 TEST_F(Window, EscPausesOnlyADrawStroke) {

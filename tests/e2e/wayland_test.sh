@@ -49,7 +49,9 @@ rest
 shot desktop
 for _ in $(seq 50); do sleep 0.2; shot again; [ "$(changed_count desktop again)" = 0 ] && break; cp "$work/again.png" "$work/desktop.png"; done
 
-WAYLAND_DISPLAY=mirvane-test QT_QPA_PLATFORM=wayland "$mirvane" >"$work/mirvane.log" 2>&1 &
+# The client's side of the protocol goes to a file of its own: it names the app id.
+WAYLAND_DEBUG=client WAYLAND_DISPLAY=mirvane-test QT_QPA_PLATFORM=wayland "$mirvane" \
+  >"$work/mirvane.log" 2>"$work/protocol.txt" &
 program=$!
 pids+=("$program")
 
@@ -69,6 +71,10 @@ shot window
 read -r width height left top <<<"$(changed_box desktop window)"
 kill -0 "$program" 2>/dev/null && ok "the window appears (${width}x${height} at $left,$top)" || give_up "the program runs"
 grep -q 'wayland' /proc/$program/maps 2>/dev/null && ok "it runs on Wayland" || fail "it runs on Wayland"
+# Launchers find the window's icon and group it by the desktop entry its app id names.
+app_id=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\([^"]*\)").*/\1/p' "$work/protocol.txt" | head -n1)
+[ "$app_id.desktop" = org.mirvane.Mirvane.desktop ] && ok "the app id names the desktop entry: $app_id" ||
+  fail "the app id names the desktop entry: '$app_id'"
 
 # Draw: press on the canvas, move away and hold while the pen chases.
 x0=$((left + 60)) y0=$((top + height / 2)) x1=$((left + 200)) y1=$((top + height / 2 + 60))

@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -63,7 +64,7 @@ void QtPlatform::setCaption(const std::string& text) {
   window_.update(QRect(0, 0, 1, 1));
 }
 
-void QtPlatform::setTimer(bool enabled, int intervalMs) { window_.setTimer(enabled, intervalMs); }
+void QtPlatform::setTicking(bool ticking, int intervalMs) { window_.setTicking(ticking, intervalMs); }
 
 void QtPlatform::setChecked(MenuItem item, bool checked) { window_.setChecked(item, checked); }
 
@@ -71,13 +72,14 @@ void QtPlatform::setFont(const std::string& family, int points) {
   QApplication::setFont(uiFont(QString::fromStdString(family), points));
 }
 
-// The hourglass belongs to this window only: a message box shown while it works
-// keeps the ordinary pointer.
+// A command that works holds the window's input too, and over a disabled window
+// Qt shows no cursor of the window's own: the hourglass is the application's
+// cursor while it works. A message box shown meanwhile keeps the arrow (MsgBox).
 void QtPlatform::setBusy(bool busy) {
   if (busy)
-    window_.setCursor(Qt::WaitCursor);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   else
-    window_.unsetCursor();
+    QGuiApplication::restoreOverrideCursor();
 }
 
 void QtPlatform::setInputEnabled(bool enabled) { window_.setEnabled(enabled); }
@@ -111,6 +113,11 @@ void QtPlatform::unload() { window_.close(); }
 
 int QtPlatform::MsgBox(const std::string& prompt, int style, const std::string& title) {
   const QString text = QString::fromStdString(prompt), caption = QString::fromStdString(title);
+  const bool busy = QGuiApplication::overrideCursor() != nullptr;
+  if (busy) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  const auto arrowUntilAnswered = qScopeGuard([busy] {
+    if (busy) QGuiApplication::restoreOverrideCursor();
+  });
   if (style == kStyleYesNoQuestion)
     return dialogs_.ask(&window_, caption, text) == Dialogs::Answer::Yes ? kAnswerYes : kAnswerNo;
   dialogs_.warn(&window_, caption, text);

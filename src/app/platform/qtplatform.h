@@ -16,7 +16,7 @@ class QtPlatform : public Platform {
   static MainWindow::PlatformMaker maker(Dialogs& dialogs);
 
   void setCaption(const std::string& text) override;
-  void setTimer(bool enabled, int intervalMs) override;
+  void setTicking(bool ticking, int intervalMs) override;
   void setChecked(MenuItem item, bool checked) override;
   void setFont(const std::string& family, int points) override;
   void setBusy(bool busy) override;

@@ -36,6 +36,7 @@ void say(const QString& line) { std::fprintf(stderr, "mirvane: %s\n", line.toLoc
 int main(int argc, char* argv[]) {
   useJapaneseLocale();
   QCoreApplication::setApplicationName(QStringLiteral("mirvane"));
+  QGuiApplication::setDesktopFileName(QStringLiteral(MIRVANE_APP_ID));
 
   // 1. The command line, before anything touches the window system.
   QStringList arguments;

@@ -2,13 +2,20 @@
 // converted at 15 twips to the pixel.
 #include "window/aboutwindow.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+#include <algorithm>
+#include <cmath>
 
 #include "window/fonts.h"
 #include "window/links.h"
@@ -24,10 +31,14 @@ constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPix
 
 QRect twipsRect(int left, int top, int width, int height) { return {px(left), px(top), px(width), px(height)}; }
 
-// A label that reports a left click (press and release over it) and nothing else.
+// A label that opens its address on a left click (press and release over it), or
+// on Enter or Space once Tab has brought the focus to it.
 class LinkLabel : public QLabel {
  public:
-  LinkLabel(QWidget* parent, std::function<void()> clicked) : QLabel(parent), clicked_(std::move(clicked)) {}
+  LinkLabel(QWidget* parent, std::function<void()> clicked) : QLabel(parent), clicked_(std::move(clicked)) {
+    setFocusPolicy(Qt::StrongFocus);
+  }
+  void activate() { clicked_(); }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
@@ -39,21 +50,87 @@ class LinkLabel : public QLabel {
     pressed_ = false;
     if (click) clicked_();
   }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+      clicked_();
+    else
+      QLabel::keyPressEvent(event);
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    const int width = fontMetrics().horizontalAdvance(text()) + 4;
+    option.rect = QRect((this->width() - width) / 2, 0, width, height());
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+  }
 
  private:
   std::function<void()> clicked_;
   bool pressed_ = false;
 };
 
-QLabel* makeLabel(QLabel* label, const char* name, const QRect& geometry, const QColor& colour, const QString& text) {
+// A link label, to assistive technology: a link, which its press action opens.
+class LinkAccessible : public QAccessibleWidget {
+ public:
+  explicit LinkAccessible(LinkLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name ? static_cast<QLabel*>(widget())->text() : QAccessibleWidget::text(t);
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) static_cast<LinkLabel*>(widget())->activate();
+  }
+};
+
+QAccessibleInterface* linkAccessible(const QString&, QObject* object) {
+  auto* label = dynamic_cast<LinkLabel*>(object);
+  return label ? new LinkAccessible(label) : nullptr;
+}
+
+// WCAG's contrast ratio of two colours, 1 to 21.
+double contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The palette's link colour, moved towards its text colour as far as it takes to
+// be read on the window (a contrast of 4.5): a dark theme's own link colour can be
+// too dim on its window.
+QColor readableLinkColour(const QPalette& palette) {
+  const QColor link = palette.color(QPalette::Link), text = palette.color(QPalette::WindowText);
+  const QColor back = palette.color(QPalette::Window);
+  for (int step = 0; step <= 10; ++step) {
+    const double t = step / 10.0;
+    const QColor mixed = QColor::fromRgbF(link.redF() + (text.redF() - link.redF()) * t,
+                                          link.greenF() + (text.greenF() - link.greenF()) * t,
+                                          link.blueF() + (text.blueF() - link.blueF()) * t);
+    if (contrast(mixed, back) >= 4.5) return mixed;
+  }
+  return text;
+}
+
+// The text takes the palette's colours, so that it can be read under any theme.
+QLabel* makeLabel(QLabel* label, const char* name, const QRect& geometry, const QString& text) {
   label->setObjectName(QString::fromLatin1(name));
   label->setGeometry(geometry);
   label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   label->setTextFormat(Qt::PlainText);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
   label->setText(text);
+  return label;
+}
+
+QLabel* makeLink(LinkLabel* label, const char* name, const QRect& geometry, const QString& text) {
+  makeLabel(label, name, geometry, text);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, readableLinkColour(palette));
+  label->setPalette(palette);
   return label;
 }
 
@@ -76,21 +153,26 @@ AboutWindow::AboutWindow(QWidget* parent, std::function<void(Link)> openLink, co
   for (const char* file : {":/icon-32.png", ":/icon-64.png"}) drawings.addFile(QString::fromLatin1(file));
   icon->setPixmap(drawings.pixmap(QSize(32, 32), devicePixelRatioF()));
 
-  makeLabel(new QLabel(this), "lblTitle", twipsRect(1020, 300, 1995, 315), Qt::black, aboutTitleText());
+  static const bool linksKnown = [] {
+    QAccessible::installFactory(linkAccessible);
+    return true;
+  }();
+  (void)linksKnown;
 
-  const QColor linkColour(0x00, 0x00, 0xFF);
+  makeLabel(new QLabel(this), "lblTitle", twipsRect(1020, 300, 1995, 315), aboutTitleText());
+
   // Without a mail address the label shows the release month alone, as plain text.
   QList<QLabel*> links;
   const QRect mailGeometry = twipsRect(0, 780, 4230, 195);
   if (mail.isEmpty()) {
-    makeLabel(new QLabel(this), "lblname", mailGeometry, Qt::black, aboutMailText(mail));
+    makeLabel(new QLabel(this), "lblname", mailGeometry, aboutMailText(mail));
   } else {
-    links << makeLabel(new LinkLabel(this, [this] { openLink_(Link::Mail); }), "lblname", mailGeometry, linkColour,
-                       aboutMailText(mail));
+    links << makeLink(new LinkLabel(this, [this] { openLink_(Link::Mail); }), "lblname", mailGeometry,
+                      aboutMailText(mail));
   }
-  QLabel* home = makeLabel(new LinkLabel(this, [this] { openLink_(Link::HomePage); }), "lblHP",
-                           twipsRect(0, 1020, 4215, 210), linkColour, homePageText());
-  links << home;
+  QLabel* home = makeLink(new LinkLabel(this, [this] { openLink_(Link::HomePage); }), "lblHP",
+                          twipsRect(0, 1020, 4215, 210), homePageText());
+  links.prepend(home);
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("cmdOK"));
@@ -117,8 +199,9 @@ AboutWindow::AboutWindow(QWidget* parent, std::function<void(Link)> openLink, co
   const QCursor hand(QPixmap(QStringLiteral(":/hand-cursor.png")), 5, 0);
   for (QLabel* link : links) link->setCursor(hand);
 
-  // Only the button takes focus, so it is first and last in the tab order.
-  for (QLabel* label : findChildren<QLabel*>()) label->setFocusPolicy(Qt::NoFocus);
+  // The button has the focus; Tab goes on to the home page, then the mail address.
+  setTabOrder(ok, home);
+  if (links.size() > 1) setTabOrder(home, links.at(1));
   ok->setFocus();
   // QDialog centres itself on its parent when shown.
 }

@@ -60,6 +60,8 @@ CanvasWidget::CanvasWidget(frmMAIN& form, QWidget* parent) : QWidget(parent), fo
   setFocusPolicy(Qt::StrongFocus);
   // Moves without a button still steer a stroke whose release never arrived.
   setMouseTracking(true);
+  setAccessibleName(QStringLiteral("描画領域"));
+  setAccessibleDescription(QStringLiteral("左ボタンを押したまま動かすと、ペンがポインタを追いかけて線を描きます"));
 }
 
 void CanvasWidget::showChanges() {

@@ -1,11 +1,14 @@
 // The main window: its menus, its timer, the canvas, and what is dropped on it.
 #include "window/mainwindow.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QSessionManager>
+#include <algorithm>
 
 #include "pictures/bitmaps.h"
 #include "pictures/rawimage.h"
@@ -34,7 +37,7 @@ TiledImage startPicture() {
 MainWindow::MainWindow(const PlatformMaker& makePlatform, QWidget* parent)
     : QMainWindow(parent),
       platform_(makePlatform(*this)),
-      timer_(this),
+      tickTimer_([this] { tick(); }, this),
       form_(*platform_, startPicture()),
       canvas_(std::make_unique<CanvasWidget>(form_, this)) {
   // The window's own font, which its menus inherit: set before they exist, it
@@ -52,10 +55,12 @@ MainWindow::MainWindow(const PlatformMaker& makePlatform, QWidget* parent)
   createEditMenu();
   createBrushMenu();
   createHelpMenu();
-  timer_.setObjectName("tmrCALL");
-  timer_.setTimerType(Qt::PreciseTimer);
-  connect(&timer_, &QTimer::timeout, this, &MainWindow::tick);
-  connect(canvas_.get(), &CanvasWidget::forwarded, this, &MainWindow::syncTimer);
+  // F10 opens the first menu, as it does in the desktop's other programs.
+  auto* menuKey = new QAction(this);
+  menuKey->setShortcut(Qt::Key_F10);
+  menuKey->setShortcutContext(Qt::WindowShortcut);
+  addAction(menuKey);
+  connect(menuKey, &QAction::triggered, this, [this] { menuBar()->setActiveAction(menuBar()->actions().constFirst()); });
   connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::endOfSession);
 
   // The client area below the menu bar is as large as the start picture.
@@ -101,10 +106,14 @@ void MainWindow::createBrushMenu() {
   menu->setObjectName("mnuLINE");
   addCommand(menu, "mnuLINECOL", QStringLiteral("ﾌﾞﾗｼの色(&C)...."), &frmMAIN::mnuLINECOL_Click);
   menu->addSeparator()->setObjectName("mnuLINEsp");
-  addCheckItem(menu, MenuItem::mnuLINEa, "mnuLINEa", QStringLiteral("1ﾄﾞｯﾄ"), &frmMAIN::mnuLINEa_Click);
-  addCheckItem(menu, MenuItem::mnuLINEb, "mnuLINEb", QStringLiteral("横広"), &frmMAIN::mnuLINEb_Click);
-  addCheckItem(menu, MenuItem::mnuLINEC, "mnuLINEC", QStringLiteral("縦広"), &frmMAIN::mnuLINEc_Click);
-  addCheckItem(menu, MenuItem::mnuLINEd, "mnuLINEd", QStringLiteral("混合"), &frmMAIN::mnuLINEd_Click);
+  // One brush of the four is chosen: an exclusive group, which is also how a
+  // screen reader tells which.
+  auto* brushes = new QActionGroup(menu);
+  brushes->setExclusive(true);
+  brushes->addAction(addCheckItem(menu, MenuItem::mnuLINEa, "mnuLINEa", QStringLiteral("1ﾄﾞｯﾄ"), &frmMAIN::mnuLINEa_Click));
+  brushes->addAction(addCheckItem(menu, MenuItem::mnuLINEb, "mnuLINEb", QStringLiteral("横広"), &frmMAIN::mnuLINEb_Click));
+  brushes->addAction(addCheckItem(menu, MenuItem::mnuLINEC, "mnuLINEC", QStringLiteral("縦広"), &frmMAIN::mnuLINEc_Click));
+  brushes->addAction(addCheckItem(menu, MenuItem::mnuLINEd, "mnuLINEd", QStringLiteral("混合"), &frmMAIN::mnuLINEd_Click));
 }
 
 void MainWindow::createHelpMenu() {
@@ -126,7 +135,6 @@ QAction* MainWindow::addCommand(QMenu* menu, const char* name, const QString& ca
     (form_.*handler)();
     takeOfferedRecording();
     canvas_->showChanges();
-    syncTimer();
   });
   return action;
 }
@@ -145,7 +153,6 @@ void MainWindow::openPictureFile(const QString& path) {
   form_.openPicture(path.toStdString());
   takeOfferedRecording();
   canvas_->showChanges();
-  syncTimer();
 }
 
 QSize MainWindow::canvasSize() const { return {form_.canvas().width(), form_.canvas().height()}; }
@@ -220,25 +227,12 @@ void MainWindow::drawFromMoment(std::size_t step) {
   canvas_->showMoment(std::nullopt);
   form_.openPictureData(history_.at(step).canvas);
   canvas_->showChanges();
-  syncTimer();
   historyWindow_->refresh();
 }
 
 void MainWindow::tick() {
   form_.tmrCALL_Timer();
   canvas_->showChanges();
-}
-
-// A tick does something only while the pen draws and the chase runs, so the
-// timer runs only then; the core keeps its timer's enabled state as it always
-// has. A timer that already runs is left alone, keeping its phase: restarting it
-// at every button release would hold the pen still under quick clicks.
-void MainWindow::syncTimer() {
-  const bool wanted = form_.tmrCALL().Enabled && form_.state().blnDRAW;
-  if (wanted && !timer_.isActive())
-    timer_.start();
-  else if (!wanted && timer_.isActive())
-    timer_.stop();
 }
 
 // Closing by the close box, File > Exit or the end of the desktop session asks the
@@ -291,43 +285,46 @@ void MainWindow::endOfSession(QSessionManager& manager) {
 
 // ---- What the platform asks of the window -------------------------------------------
 
-// setInterval restarts a running timer, so it is called only for a new interval.
-void MainWindow::setTimer(bool, int intervalMs) {
-  if (timer_.interval() != intervalMs) timer_.setInterval(intervalMs);
-  syncTimer();
+void MainWindow::setTicking(bool ticking, int intervalMs) {
+  tickTimer_.set(std::chrono::milliseconds(intervalMs), ticking);
 }
 
 void MainWindow::setChecked(MenuItem item, bool checked) { checkItems_.at(item)->setChecked(checked); }
 
-// The outer size, frame included as far as the window manager has told it.
-SizeF MainWindow::windowSize() {
+SizeF MainWindow::windowSize() const {
   const QSize s = frameGeometry().size();
-  placedFrame_ = s - size();
   return {static_cast<float>(s.width()), static_cast<float>(s.height())};
 }
 
-// The position is that of the outer frame.
+// Asked before the window is first shown, the position was worked out from the
+// outer size known then, before the window manager framed the window; moveEvent
+// corrects it once the frame is known.
 void MainWindow::moveWindow(float left, float top) {
-  placed_ = {left, top};
-  move(qRound(left), qRound(top));
+  if (!isVisible()) placing_ = Placement{{left, top}, frameGeometry().size() - size()};
+  placeFrame(QPointF(left, top).toPoint());
 }
 
-// Before the window is first shown, the window manager has not framed it yet, so
-// the outer size given out for placing it was that of the client area alone.
-// Once the frame is known, the position asked for is corrected by half of what
-// the frame added, which is where the same request with the true outer size
-// would have put it. Only the position asked for is corrected, once.
+// Once the window manager has framed the window, a position asked for before is
+// corrected by half of what the frame added: the same request with the true outer
+// size would have given that. It is corrected once, and the frame kept on screen.
 void MainWindow::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  if (placedFrame_.width() < 0) return;
+  if (!placing_) return;
   const QSize frame = frameGeometry().size() - size();
-  if (frame == placedFrame_) return;
-  const QSizeF grown = QSizeF(frame - placedFrame_) / 2;
-  placedFrame_ = QSize(-1, -1);
-  QPoint at(qRound(placed_.x() - grown.width()), qRound(placed_.y() - grown.height()));
-  // On X11, Qt 6.4 moves a framed window by asking for its client's position,
-  // which window managers take as the frame's (seen with openbox and twm): the
-  // offset of the client inside the frame is taken off once more.
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) at -= geometry().topLeft() - frameGeometry().topLeft();
-  move(at);
+  if (frame == placing_->frame) return;
+  const QSizeF grown = QSizeF(frame - placing_->frame) / 2;
+  const QPointF topLeft = placing_->topLeft - QPointF(grown.width(), grown.height());
+  placing_.reset();
+  placeFrame(topLeft.toPoint());
+}
+
+// On a small screen, or at a large scale, the designed window may be larger than
+// the screen: its title bar and menus must stay within reach, so it shrinks.
+void MainWindow::placeFrame(QPoint topLeft) {
+  const QRect area = screen()->availableGeometry();
+  const QSize frame = frameGeometry().size() - size();
+  const QSize outer = frameGeometry().size().boundedTo(area.size());
+  if (outer != frameGeometry().size()) resize(outer - frame);
+  move(std::clamp(topLeft.x(), area.left(), area.left() + area.width() - outer.width()),
+       std::clamp(topLeft.y(), area.top(), area.top() + area.height() - outer.height()));
 }

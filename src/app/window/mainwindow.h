@@ -4,14 +4,15 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "frmMAIN.h"
 #include "history.h"
 #include "platform.h"
+#include "window/ticktimer.h"
 
 class CanvasWidget;
 class HistoryWindow;
@@ -45,9 +46,11 @@ class MainWindow : public QMainWindow {
   void bringToFront();
 
   // What the platform asks of the window.
-  void setTimer(bool enabled, int intervalMs);
+  void setTicking(bool ticking, int intervalMs);
   void setChecked(MenuItem item, bool checked);
-  SizeF windowSize();
+  // The outer size, frame included as far as the window manager has told it.
+  SizeF windowSize() const;
+  // Places the outer frame's top-left corner, keeping the whole frame on the screen.
   void moveWindow(float left, float top);
 
  protected:
@@ -68,6 +71,9 @@ class MainWindow : public QMainWindow {
   QAction* addCheckItem(QMenu* menu, MenuItem item, const char* name, const QString& caption,
                         void (frmMAIN::*handler)(), const QKeySequence& shortcut = {});
   void tick();
+  // Moves the frame's top-left corner as near to topLeft as keeps the whole frame
+  // on the screen, first shrinking a window larger than the screen.
+  void placeFrame(QPoint topLeft);
   // After every command that may have opened a picture.
   void takeOfferedRecording();
   // ﾌｧｲﾙ > 記録を保存: the history as a recording.
@@ -75,14 +81,10 @@ class MainWindow : public QMainWindow {
   // 編集 > 履歴: the history window, beside this one.
   void showHistory();
   void drawFromMoment(std::size_t step);
-  // Runs the tick timer only while a stroke is drawn and the chase is not paused,
-  // so that nothing wakes the program at rest. Called after every event handed to
-  // the core that may start or end a stroke or switch the core's timer.
-  void syncTimer();
   void endOfSession(QSessionManager& manager);
 
   std::unique_ptr<Platform> platform_;
-  QTimer timer_;
+  TickTimer tickTimer_;
   std::map<MenuItem, QAction*> checkItems_;
   // The drawing's making since the start, or since a recording was opened; the
   // window's journal is written into it, so it goes after the window.
@@ -94,8 +96,11 @@ class MainWindow : public QMainWindow {
   // as a child, only after form_ is gone; held here, after form_, it goes before.
   std::unique_ptr<CanvasWidget> canvas_;
   HistoryWindow* historyWindow_ = nullptr;  // a child, made when first asked for
-  // The last position asked for and the frame that the outer size given out
-  // before it held; see moveEvent.
-  QPointF placed_;
-  QSize placedFrame_{-1, -1};
+  // A position asked for before the window was framed, and the frame it was worked
+  // out with; see moveEvent.
+  struct Placement {
+    QPointF topLeft;
+    QSize frame;
+  };
+  std::optional<Placement> placing_;
 };
