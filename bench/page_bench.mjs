@@ -60,10 +60,25 @@ async function tickCost(browser) {
 
 // ---- First paint -------------------------------------------------------------------
 
-// Both pages say they have drawn their canvas by body[data-ready]; the canvas is
-// on screen from the first animation frame that finds it so. Each load is in a
-// fresh context: nothing cached, no service worker.
+// The canvas is on screen from the first animation frame that finds a pixel of
+// it painted: its top-left corner, white in the start picture, grey in the
+// blank page; an untouched canvas reads as black or transparent. Each load is in
+// a fresh context: nothing cached, no service worker.
 const kWatch = `window.shownAt = new Promise((resolve) => {
+  const probe = new OffscreenCanvas(1, 1).getContext("2d", { willReadFrequently: true });
+  const look = () => requestAnimationFrame((t) => {
+    const canvas = document.getElementById("canvas");
+    if (canvas && canvas.width > 0) {
+      probe.clearRect(0, 0, 1, 1);
+      probe.drawImage(canvas, 0, 0, 1, 1, 0, 0, 1, 1);
+      const [r, g, b, a] = probe.getImageData(0, 0, 1, 1).data;
+      if (a === 255 && r + g + b > 0) return resolve(t);
+    }
+    look();
+  });
+  look();
+});
+window.readyAt = new Promise((resolve) => {
   const look = () => requestAnimationFrame((t) => document.body && "ready" in document.body.dataset ? resolve(t) : look());
   look();
 });`;
@@ -76,11 +91,12 @@ const kBlank = `<!DOCTYPE html>
   const c = document.getElementById("canvas").getContext("2d");
   c.fillStyle = "#c0c0c0";
   c.fillRect(0, 0, 640, 480);
-  document.body.dataset.ready = "";
 </script>
 `;
 
-async function paintTimes(browser, url) {
+// When the canvas was painted, the first contentful paint, and, for the page,
+// when the program took over (body[data-ready]).
+async function paintTimes(browser, url, program) {
   const { browserContextId } = await browser.send("Target.createBrowserContext");
   try {
     const page = await browser.newPage(undefined, browserContextId);
@@ -90,7 +106,8 @@ async function paintTimes(browser, url) {
                 "the page to load");
     return await page.evaluate(`(async () => ({
       shown: await shownAt,
-      contentful: performance.getEntriesByName("first-contentful-paint")[0]?.startTime ?? NaN }))()`);
+      contentful: performance.getEntriesByName("first-contentful-paint")[0]?.startTime ?? NaN,
+      ready: ${program} ? await readyAt : NaN }))()`);
   } finally {
     await browser.send("Target.disposeBrowserContext", { browserContextId });
   }
@@ -103,8 +120,8 @@ async function firstPaint(browser) {
   const mirvane = [], plain = [];
   try {
     for (let round = 0; round < 2 * kRounds; ++round) {
-      mirvane.push(await paintTimes(browser, site.url));
-      plain.push(await paintTimes(browser, blank.url));
+      mirvane.push(await paintTimes(browser, site.url, true));
+      plain.push(await paintTimes(browser, blank.url, false));
     }
   } finally {
     await site.close();
@@ -114,8 +131,9 @@ async function firstPaint(browser) {
   const m = median(mirvane.map((t) => t.shown)), b = median(plain.map((t) => t.shown));
   const fcp = median(mirvane.map((t) => t.contentful));
   console.log(`First paint, median of ${2 * kRounds} cold loads from a local server:`);
-  console.log(`  canvas shown: page ${m.toFixed(1)} ms, blank page with one canvas ${b.toFixed(1)} ms, ratio ${(m / b).toFixed(2)}`);
-  console.log(`  the page's first contentful paint (its menus, before the canvas): ${fcp.toFixed(1)} ms`);
+  console.log(`  canvas painted: page ${m.toFixed(1)} ms, blank page with one canvas ${b.toFixed(1)} ms, ratio ${(m / b).toFixed(2)}`);
+  console.log(`  the page's first contentful paint: ${fcp.toFixed(1)} ms; ` +
+              `the program takes input from ${median(mirvane.map((t) => t.ready)).toFixed(1)} ms`);
 }
 
 // ---- Transfer ----------------------------------------------------------------------
