@@ -1,6 +1,7 @@
 // The history and recordings at length: bytes of recording per minute of steady
-// drawing, going to a moment of a 30-minute drawing, and replaying all of it
-// without a window (which opening a recording does).
+// drawing, going to a moment of a 30-minute drawing, replaying all of it without
+// a window (which opening a recording does), and exporting a 2-minute making as
+// an animation at 1×.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <random>
 
+#include "animation.h"
 #include "fake_platform.h"
 #include "frmMAIN.h"
 #include "history.h"
@@ -70,5 +72,13 @@ void Replay30Minutes(benchmark::State& state) {
   }
 }
 BENCHMARK(Replay30Minutes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void ExportTwoMinutesAt1x(benchmark::State& state) {
+  History& h = drawn(2);
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = animation::write(h, 1)->size();
+  state.counters["KiB"] = static_cast<double>(bytes) / 1024;
+}
+BENCHMARK(ExportTwoMinutesAt1x)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

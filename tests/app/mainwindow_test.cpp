@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QTreeView>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
@@ -109,6 +111,7 @@ class MainWindowTest : public QObject {
          {"mnuFILEOPEN", "開く(&O)...", "", false, false},
          {"mnuFILESAVE", "名前を付けて保存(&A)...", "Ctrl+S", false, false},
          {"mnuFILERECORD", "記録を保存(&R)...", "", false, false},
+         {"mnuFILEANIMATION", "ｱﾆﾒｰｼｮﾝを書き出す(&M)...", "", false, false},
          {"mnuFILEEXIT", "終了(&X)", "", false, false}},
         {{"mnuEDIT", "編集(&E)", "", false, false},
          {"mnuEDITUNDO", "やり直し", "Ctrl+Z", false, false},
@@ -413,6 +416,21 @@ class MainWindowTest : public QObject {
     window->findChild<QAction*>("mnuLINEC")->trigger();
     QCOMPARE(group->checkedAction(), window->findChild<QAction*>("mnuLINEC"));
     QCOMPARE(state().lngBRUSH, 2);
+  }
+
+  // A theme that gives menus, message boxes or the file dialogs' lists fonts of
+  // their own does not change them: the window's font is everyone's.
+  void oneFontForMenusAndDialogs() {
+    delete window;
+    QApplication::setFont(QFont("Sans", 20), "QMenu");
+    QApplication::setFont(QFont("Sans", 22), "QMessageBox");
+    QApplication::setFont(QFont("Sans", 24), "QAbstractItemView");
+    window = new MainWindow(QtPlatform::maker(*dialogs));
+    const QFont font = window->menuBar()->font();
+    QCOMPARE(font.pointSize(), 9);
+    QCOMPARE(window->findChild<QMenu*>("mnuFILE")->font(), font);
+    QCOMPARE(QMessageBox().font(), font);
+    QCOMPARE(QTreeView().font(), font);
   }
 
   // While a command works the hourglass shows over the window, although the

@@ -1,7 +1,7 @@
 // Picture files written row by row from the tiles: what Qt's readers make of
 // them is the canvas, pixel for pixel, and a JPEG is the one Qt's own writer
 // would have made of the same canvas.
-#include <libpng16/png.h>  // by its folder: the recordings have a png.h of their own
+#include <png.h>
 
 #include <QBuffer>
 #include <QDirIterator>

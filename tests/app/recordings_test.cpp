@@ -1,13 +1,20 @@
 // Recordings in the window, offscreen: File > 記録を保存 writes the drawing's
 // making, File > 開く opens it as its last picture with its whole history, and a
-// recording that cannot be written or read says so and changes nothing.
+// recording that cannot be written or read says so and changes nothing. File >
+// ｱﾆﾒｰｼｮﾝを書き出す writes the making as an animation, or nothing when cancelled.
 #include <QAction>
+#include <QProgressDialog>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
+#include "animation.h"
 #include "fake_dialogs.h"
+#include "fake_platform.h"
+#include "pictures/recordings.h"
+#include "recordingfile.h"
 #include "platform/qtplatform.h"
 #include "window/canvaswidget.h"
 #include "window/mainwindow.h"
@@ -123,6 +130,68 @@ class RecordingsTest : public QObject {
     const QImage saved(dir.filePath("saved.png")), replayed(dir.filePath("replayed.png"));
     QVERIFY(!saved.isNull());
     QCOMPARE(replayed.convertToFormat(QImage::Format_RGB32), saved.convertToFormat(QImage::Format_RGB32));
+  }
+
+  // ﾌｧｲﾙ > ｱﾆﾒｰｼｮﾝを書き出す: the speed is the row chosen; the file is the
+  // animation of the making that the replay tool writes too.
+  void theAnimationIsWrittenAtTheChosenSpeed() {
+    stroke({100, 300}, {160, 340});
+    stroke({300, 100}, {200, 50});
+    dialogs->saves = {{dir.filePath("making"), 2}};
+    action(window, "mnuFILEANIMATION")->trigger();
+    QVERIFY(dialogs->warned.isEmpty());
+    QCOMPARE(dialogs->saveCalls.at(0).filters,
+             (QStringList{"アニメーションPNG 1×(*.png) (*.png)", "アニメーションPNG 4×(*.png) (*.png)",
+                          "アニメーションPNG 16×(*.png) (*.png)"}));
+    QFile file(dir.filePath("making.png"));  // the ending added
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    const auto expected = animation::write(window->history(), 4).value();
+    QCOMPARE(written, QByteArray(reinterpret_cast<const char*>(expected.data()), static_cast<qsizetype>(expected.size())));
+    QCOMPARE(QImage(file.fileName()).convertToFormat(QImage::Format_RGB32).size(), QSize(window->form().canvas().width(), window->form().canvas().height()));
+
+    // Into a folder that is not there: said so.
+    dialogs->saves = {{dir.filePath("no such folder/x.png"), 1}};
+    action(window, "mnuFILEANIMATION")->trigger();
+    QCOMPARE(dialogs->warned, QStringList{"Mirvane|ファイルを保存できません"});
+  }
+
+  // Cancelled in its progress dialog, the export writes nothing and says nothing.
+  // The making is five minutes of a pen going round, long enough for the dialog
+  // to show; a recording of it is opened, made without a window.
+  void aCancelledExportWritesNothing() {
+    FakePlatform platform;
+    frmMAIN form(platform, Bitmap{400, 400, std::vector<std::uint32_t>(400 * 400, 0xFFFFFFFF)});
+    History making;
+    form.Form_Load();
+    form.Form_Resize(400, 400);
+    form.keepJournal(making);
+    form.Form_MouseDown(kLeftButton, 0, 200, 200);
+    for (int i = 0; i < 6000; ++i) {
+      form.Form_MouseMove(kLeftButton, 0, static_cast<float>(200 + 150 * std::cos(i / 40.0)),
+                          static_cast<float>(200 + 150 * std::sin(i / 37.0)));
+      form.tmrCALL_Timer();
+    }
+    form.Form_MouseUp(kLeftButton, 0, 200, 200);
+    const std::vector<std::uint8_t> bytes = recording::write(making.journals());
+    QVERIFY(saveWhole(dir.filePath("long.mirvane"), bytes));
+    open(dir.filePath("long.mirvane"));
+    QVERIFY(dialogs->warned.isEmpty());
+
+    dialogs->saves = {{dir.filePath("cancelled.png"), 1}};
+    bool cancelled = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, window, [&] {
+      if (auto* progress = window->findChild<QProgressDialog*>(); progress && progress->isVisible()) {
+        progress->cancel();
+        cancelled = true;
+      }
+    });
+    watch.start(10);
+    action(window, "mnuFILEANIMATION")->trigger();
+    QVERIFY(cancelled);
+    QVERIFY(dialogs->warned.isEmpty());
+    QVERIFY(!QFile::exists(dir.filePath("cancelled.png")));
   }
 
   // Cut short, or damaged within, whatever its name: refused, and nothing changes.

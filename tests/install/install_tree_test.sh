@@ -78,6 +78,9 @@ done
 # The program reads its pages at run time, so they must not be where a
 # distribution may strip them.
 check "the manual is installed beside the program's data" test -f "$share/mirvane/manual.html"
+for picture in $(sed -n 's/.*<img src="\([^"]*\)".*/\1/p' "$source_dir/resources/manual/manual.html"); do
+  check "the manual's picture $picture is installed beside it" test -s "$share/mirvane/$picture"
+done
 check "the home page is installed beside it" test -f "$share/mirvane/index.html"
 if find "$share/doc" -name '*.html' | grep -q .; then fail "no page under share/doc"; else ok "no page under share/doc"; fi
 

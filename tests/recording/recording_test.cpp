@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 
+#include "animation.h"
 #include "history.h"
 #include "recordingfile.h"
 #include "sessions.h"
@@ -222,11 +223,30 @@ TEST_F(Recorded, TheToolWritesTheCanvasOfTheEndOrOfAMoment) {
   EXPECT_NE(then.pixels, form.canvas().Image().pixels);
 }
 
+Bytes contentsOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Recorded, TheToolWritesTheAnimationTheWindowWrites) {
+  const std::string file = saved(recording::write(history.journals()), "good.mirvane");
+  const std::string out = (std::filesystem::path(testing::TempDir()) / "making.png").string();
+  for (const double speed : {1.0, 4.0}) {
+    std::remove(out.c_str());
+    const std::string arguments = file + " --animation " + out + (speed == 1 ? "" : " --speed 4");
+    ASSERT_EQ(replayTool(arguments).status, 0) << arguments;
+    EXPECT_EQ(contentsOf(out), animation::write(history, speed).value()) << arguments;
+  }
+}
+
 TEST(ReplayTool, HelpBadArgumentsAndBadRecordings) {
   const ToolRun help = replayTool("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("usage: mirvane-replay RECORDING --png OUT.png")) << help.out;
-  for (const char* args : {"", "x.mirvane", "x.mirvane --png", "x.mirvane --png o.png --at -1", "--frobnicate"})
+  for (const char* args : {"", "x.mirvane", "x.mirvane --png", "x.mirvane --png o.png --at -1", "--frobnicate",
+                           "x.mirvane --png o.png --animation a.png", "x.mirvane --animation a.webp",
+                           "x.mirvane --animation a.png --speed 0", "x.mirvane --png o.png --speed 4",
+                           "x.mirvane --animation a.png --at 3"})
     EXPECT_EQ(replayTool(args).status, 2) << args;
   const std::string png = (std::filesystem::path(testing::TempDir()) / "never.png").string();
   for (const auto& [name, bytes] : std::vector<std::pair<std::string, Bytes>>{

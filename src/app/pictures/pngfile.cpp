@@ -4,7 +4,7 @@
 // nothing that needs destroying.
 #include "pictures/pngfile.h"
 
-#include <libpng16/png.h>  // by its folder: the recordings have a png.h of their own
+#include <png.h>
 
 #include <QIODevice>
 #include <QImage>

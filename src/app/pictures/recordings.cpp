@@ -56,12 +56,14 @@ std::unique_ptr<History> openRecording(const QString& path) {
 }
 
 bool saveRecording(const QString& path, const History& history) {
-  std::vector<std::uint8_t> bytes;
   try {
-    bytes = recording::write(history.journals());
+    return saveWhole(path, recording::write(history.journals()));
   } catch (const std::bad_alloc&) {
     return false;
   }
+}
+
+bool saveWhole(const QString& path, const std::vector<std::uint8_t>& bytes) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
   const auto size = static_cast<qint64>(bytes.size());

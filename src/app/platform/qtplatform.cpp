@@ -68,6 +68,7 @@ void QtPlatform::setTicking(bool ticking, int intervalMs) { window_.setTicking(t
 
 void QtPlatform::setChecked(MenuItem item, bool checked) { window_.setChecked(item, checked); }
 
+// The application's font, as the window set it (see its constructor).
 void QtPlatform::setFont(const std::string& family, int points) {
   QApplication::setFont(uiFont(QString::fromStdString(family), points));
 }

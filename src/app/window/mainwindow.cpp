@@ -6,10 +6,13 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QSessionManager>
 #include <algorithm>
+#include <optional>
 
+#include "animation.h"
 #include "pictures/bitmaps.h"
 #include "pictures/rawimage.h"
 #include "pictures/sharedpicture.h"
@@ -40,9 +43,12 @@ MainWindow::MainWindow(const PlatformMaker& makePlatform, QWidget* parent)
       tickTimer_([this] { tick(); }, this),
       form_(*platform_, startPicture()),
       canvas_(std::make_unique<CanvasWidget>(form_, this)) {
-  // The window's own font, which its menus inherit: set before they exist, it
-  // sizes the menu bar, and so the client area below it, in the font it will
-  // show, whatever fonts the application or its platform theme had set.
+  // The program's one font, for menus and dialogs alike: the application's, which
+  // drops the fonts a platform theme gives single classes of widget (menus,
+  // message boxes, lists) that a menu made afterwards would take, and the
+  // window's own, so that the menu bar, and so the client area below it, is
+  // sized in the font it will show.
+  QApplication::setFont(uiFont());
   QWidget::setFont(uiFont());
   setWindowTitle(QStringLiteral("Mirvane"));
   QIcon icon;
@@ -83,6 +89,9 @@ void MainWindow::createFileMenu() {
   QAction* record = menu->addAction(QStringLiteral("記録を保存(&R)..."));
   record->setObjectName("mnuFILERECORD");
   connect(record, &QAction::triggered, this, &MainWindow::saveRecording);
+  QAction* animate = menu->addAction(QStringLiteral("ｱﾆﾒｰｼｮﾝを書き出す(&M)..."));
+  animate->setObjectName("mnuFILEANIMATION");
+  connect(animate, &QAction::triggered, this, &MainWindow::exportAnimation);
   addCommand(menu, "mnuFILEEXIT", QStringLiteral("終了(&X)"), &frmMAIN::mnuFILEEXIT_Click);
 }
 
@@ -196,6 +205,43 @@ void MainWindow::saveRecording() {
   recordingFolder_ = path;
   if (!::saveRecording(path, history_))
     platform_->MsgBox("ファイルを保存できません", kStyleOkWarning, "Mirvane");
+}
+
+// The speed is chosen with the file's type, in the one dialog. The making is
+// played from a copy of the history, so that nothing that arrives while the
+// progress dialog lets events through can change it under the export.
+void MainWindow::exportAnimation() {
+  if (form_.state().blnDRAW || form_.state().blnERASE) return;
+  static constexpr int kSpeeds[] = {1, 4, 16};
+  SaveFileRequest request{{}, 1, animationFolder_.toStdString()};
+  for (const int speed : kSpeeds)
+    request.filters.push_back({"アニメーションPNG " + std::to_string(speed) + "×(*.png)", "*.PNG"});
+  if (request.initialDir.empty()) request.initialDir = platform_->picturesPath();
+  const auto choice = platform_->GetSaveFileName(request);
+  if (!choice) return;
+  QString path = QString::fromStdString(choice->path);
+  if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) path += QLatin1String(".png");
+  animationFolder_ = path;
+  const int speed = kSpeeds[std::clamp(choice->filterIndex, 1, 3) - 1];
+
+  QProgressDialog progress(QStringLiteral("アニメーションを書き出しています..."), QStringLiteral("キャンセル"), 0, 0, this);
+  progress.setWindowTitle(QStringLiteral("Mirvane"));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  std::optional<std::vector<std::uint8_t>> bytes;
+  try {
+    History making;
+    making.open(history_.journals());
+    bytes = animation::write(making, speed, [&](std::size_t done, std::size_t total) {
+      progress.setMaximum(static_cast<int>(total));
+      progress.setValue(static_cast<int>(done));
+      return !progress.wasCanceled();
+    });
+    if (!bytes) return;  // cancelled: nothing is written
+  } catch (const journal::Damaged&) {
+  } catch (const std::bad_alloc&) {
+  }
+  if (!bytes || !saveWhole(path, *bytes)) platform_->MsgBox("ファイルを保存できません", kStyleOkWarning, "Mirvane");
 }
 
 // Not while a stroke is drawn: the pen goes on, and looking back waits.

@@ -78,6 +78,8 @@ class MainWindow : public QMainWindow {
   void takeOfferedRecording();
   // ﾌｧｲﾙ > 記録を保存: the history as a recording.
   void saveRecording();
+  // ﾌｧｲﾙ > ｱﾆﾒｰｼｮﾝを書き出す: the making as an animated PNG.
+  void exportAnimation();
   // 編集 > 履歴: the history window, beside this one.
   void showHistory();
   void drawFromMoment(std::size_t step);
@@ -91,6 +93,7 @@ class MainWindow : public QMainWindow {
   History history_;
   std::unique_ptr<History> offered_;
   QString recordingFolder_;  // where the last recording was saved
+  QString animationFolder_;  // and the last animation
   frmMAIN form_;
   // The widget forwards to form_, so it must go first. QWidget would delete it,
   // as a child, only after form_ is gone; held here, after form_, it goes before.
