@@ -95,7 +95,8 @@ async function start() {
   const rgba = pixelsOf(image, 0xffffff);
   const at = Module._malloc(rgba.length);
   HEAPU8.set(rgba, at);
-  sizeCanvas(...sizeOfClient());
+  const [w, h] = sizeOfClient();
+  sizeCanvas(w, h);
   Mirvane.started = true;
   Module._mirvane_start(at, image.width, image.height, w, h);
   Module._free(at);
