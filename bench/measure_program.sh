@@ -6,7 +6,10 @@
 #      a busy machine does not blur;
 #   2. context switches over 10 s at rest;
 #   3. resident memory at rest, and in a 3840 x 2100 window after two strokes;
-#   4. peak memory opening a 64 Mpixel picture (bench/open_peak).
+#   4. resident memory held after Ctrl+C, a save as PNG and opens at that size,
+#      beside what the canvas and its slots hold after the strokes;
+#   5. CPU time from launch to the first paint (perf task-clock, where perf counts);
+#   6. peak memory opening a 64 Mpixel picture (bench/open_peak).
 #
 #   bench/measure_program.sh [build-folder]
 set -euo pipefail
@@ -30,7 +33,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 # No session bus: without this, the bus library forks to start one, which a
 # desktop session would not.
 export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" \
-       DBUS_SESSION_BUS_ADDRESS=disabled:
+       XDG_STATE_HOME="$work/state" DBUS_SESSION_BUS_ADDRESS=disabled:
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 ratio() { awk "BEGIN{printf \"%.2f\", $1 / $2}"; }
 
@@ -73,7 +76,18 @@ echo "context switches in 10 s at rest: floor $(($(switches "$floor_pid") - f0))
 # 3. Resident memory at rest, then in a 3840 x 2100 window after two strokes.
 floor_rss=$(field "$floor_pid" VmRSS); mirvane_rss=$(field "$mirvane_pid" VmRSS)
 echo "resident at rest: floor $floor_rss KiB, mirvane $mirvane_rss KiB, above the floor $((mirvane_rss - floor_rss)) KiB"
-for w in "$floor_win" "$mirvane_win"; do xdotool windowmove "$w" 0 0 windowsize "$w" 3840 2100; done
+# Asked again until it holds: a window still settling after its start may keep
+# its first size.
+for w in "$floor_win" "$mirvane_win"; do
+  for _ in $(seq 20); do
+    xdotool windowmove "$w" 0 0 windowsize "$w" 3840 2100
+    sleep 0.5
+    xdotool getwindowgeometry "$w" | grep -q 'Geometry: 3840x2100' && break
+  done
+done
+# Both windows now cover the same area; without a window manager the one mapped
+# last is on top, so Mirvane is raised to show itself and take the strokes.
+xdotool windowraise "$mirvane_win"
 sleep 1
 import -window "$mirvane_win" "$work/before.png"
 xdotool windowfocus --sync "$mirvane_win" key 9  # 90 steps a tick: long strokes across the canvas
@@ -92,5 +106,54 @@ echo "resident at 3840 x 2100 after two strokes: floor $floor_rss KiB, mirvane $
      "above the floor $(ratio $((mirvane_rss - floor_rss)) $canvas_kib) canvases of $canvas_kib KiB (goal <= 1.5);" \
      "the strokes changed $drawn pixels"
 
-# 4. Opening the largest picture the canvas takes.
+# 4. What the whole-canvas commands leave resident at that size, each read a few
+# seconds after it, in canvases (c) above what the canvas and its slots held
+# after the strokes. The file dialog keeps some of its own; a dialog cancelled
+# shows how much. An open leaves the picture before it in the undo slot (+1 c
+# of that), and the noise picture shows what an open of a picture that does not
+# compress keeps.
+settled_rss() { sleep 3; field "$mirvane_pid" VmRSS; }
+held() { echo "$(ratio $(($1 - strokes_rss)) $canvas_kib) c"; }
+# One of the program's file dialogs, opened by the keys given: the path typed and
+# Enter, or without a path, Escape.
+in_dialog() {
+  xdotool windowfocus --sync "$mirvane_win" key $1
+  local dialog=""
+  for _ in $(seq 100); do
+    dialog=$(xdotool search --onlyvisible --pid "$mirvane_pid" 2>/dev/null | grep -vx "$mirvane_win" | head -n1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  sleep 0.5
+  if [ -n "${2:-}" ]; then xdotool type --delay 5 "$2"; xdotool key Return; else xdotool key Escape; fi
+}
+convert -size 3840x2100 xc:gray +noise Random -depth 8 "PNG24:$work/noise.png"
+strokes_rss=$(settled_rss)
+xdotool windowfocus --sync "$mirvane_win" key ctrl+c
+echo "resident held at 3840 x 2100 beside the canvas and slots ($strokes_rss KiB): after Ctrl+C $(held "$(settled_rss)")"
+in_dialog ctrl+s
+echo "  a save dialog cancelled $(held "$(settled_rss)")"
+in_dialog ctrl+s "$work/held.png"
+for _ in $(seq 600); do [ -s "$work/held.png" ] && break; sleep 0.1; done
+echo "  after saving it as PNG $(held "$(settled_rss)")"
+in_dialog "alt+f o" "$work/held.png"
+echo "  after opening that PNG $(held "$(settled_rss)")"
+in_dialog "alt+f o" "$work/noise.png"
+echo "  after opening a PNG of noise of that size $(held "$(settled_rss)")"
+kill "$mirvane_pid" "$floor_pid"
+wait "$mirvane_pid" "$floor_pid" 2>/dev/null || true
+
+# 5. CPU time from launch to the first paint (perf's task-clock), 15 starts of
+# each, one after the other, medians. Where perf cannot count, nothing.
+if command -v perf >/dev/null && perf stat -e task-clock true 2>/dev/null; then
+  task_clock() { MIRVANE_QUIT_AFTER_FIRST_PAINT=1 perf stat -x, -e task-clock "$@" 2>&1 >/dev/null | awk -F, '$3 == "task-clock" {print $1}'; }
+  median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+  for _ in $(seq 15); do task_clock "$floor" >>"$work/floor.ms"; task_clock "$mirvane" >>"$work/mirvane.ms"; done
+  floor_ms=$(median <"$work/floor.ms"); mirvane_ms=$(median <"$work/mirvane.ms")
+  echo "CPU time to the first paint (task-clock, medians of 15): floor $floor_ms ms, mirvane $mirvane_ms ms," \
+       "ratio $(ratio "$mirvane_ms" "$floor_ms") (goal <= 1.05)"
+fi
+
+# 6. Opening the largest picture the canvas takes.
 "$build/bench/open_peak"

@@ -12,22 +12,12 @@
 
 #include "frmMAIN.h"
 #include "pictures/pictureloader.h"
+#include "peak.h"
 #include "real_loader.h"
 
 namespace {
 
 constexpr int kSide = 8192;
-
-// A field of the process's status, in KiB.
-long statusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
-  return -1;
-}
-
-// The high-water mark starts again from what is resident now.
-bool resetPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
 
 bool writeJpeg(const QString& path) {
   QImage image(kSide, kSide, QImage::Format_RGB32);

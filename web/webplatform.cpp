@@ -161,18 +161,13 @@ int WebPlatform::MsgBox(const std::string& prompt, int style, const std::string&
   return kAnswerOk;
 }
 
-// The chooser is offered the endings of every row but the last, which stands for
-// every file; a browser's chooser has one list of types.
+// The chooser is offered the endings of every picture row; every file has none,
+// and the page does not read recordings. A browser's chooser has one list of types.
 std::optional<std::string> WebPlatform::GetOpenFileName(const OpenFileRequest& request) {
-  std::string accept;
-  for (std::size_t i = 0; i + 1 < request.filters.size(); ++i) {
-    const std::string& pattern = request.filters[i].pattern;
-    for (std::size_t at = 0; at < pattern.size();) {
-      const std::size_t end = std::min(pattern.find(';', at), pattern.size());
-      accept += (accept.empty() ? "" : ",") + pattern.substr(at + 1, end - at - 1);  // "*.BMP" gives ".BMP"
-      at = end + 1;
-    }
-  }
+  std::string accept;  // ".bmp,.dib,.gif,..."
+  for (const FileFilter& row : request.filters)
+    if (row.description != recordingFilter().description)
+      for (const std::string& ending : row.endings) accept += (accept.empty() ? "." : ",.") + ending;
   char* name = js_chooseFile(accept.c_str());
   if (name == nullptr) return std::nullopt;
   return takeString(name);
@@ -213,9 +208,8 @@ std::optional<SaveFileChoice> WebPlatform::GetSaveFileName(const SaveFileRequest
 bool WebPlatform::SavePicture(const std::string& path, PictureFormat format, const TiledImage& picture,
                               std::uint32_t back) {
   std::vector<std::uint8_t> data;
-  const char* type = format == PictureFormat::Jpeg ? "image/jpeg" : "image/png";
+  const char* type = pictureFormat(format).mimeType.c_str();
   if (format == PictureFormat::Bmp) {
-    type = "image/bmp";
     const bool written = writeBmp(picture, back, [&data](const char* bytes, std::size_t count) {
       data.insert(data.end(), bytes, bytes + count);
       return true;

@@ -2,7 +2,7 @@
 // coordinate of the drawing, before the canvas turns them into pixels.
 #include "brush.h"
 
-#include "single.h"
+#include "singleprecision.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "single.h"
+#include "singleprecision.h"
 
 std::string titleText(std::int32_t steps, float drag, bool paused) {
   const float agility = sng(11.0 - double{drag});

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "brush.h"
-#include "single.h"
+#include "singleprecision.h"
 
 namespace {
 

@@ -18,6 +18,8 @@ struct DrawingState {
   modMIR m;
   TimerState timer;
   std::array<bool, 5> checked{};  // by MenuItem
+  // The undo slot holds a drawing never saved that a picture taken in pushed there.
+  bool undoHoldsUnsaved = false;
   std::string lastFile;           // where the save dialog starts
   int clientWidth = 0, clientHeight = 0;
   TiledImage canvas;

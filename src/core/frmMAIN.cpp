@@ -1,13 +1,12 @@
 // frmMAIN: the drawing window's handlers and procedures.
 #include "frmMAIN.h"
 
-#include <algorithm>
 #include <cctype>
 #include <new>
 
 #include "caption.h"
 #include "chase.h"
-#include "single.h"
+#include "singleprecision.h"
 
 using journal::Command;
 using journal::Kind;
@@ -22,6 +21,7 @@ const std::string kAskClear = "全消去 - よろしいですか?";
 const std::string kCannotOpen = "ファイルが開けません";
 const std::string kCannotSave = "ファイルを保存できません";
 const std::string kCannotKeepJournal = "復元用の記録を保存できません";
+const std::string kAskRestore = "前回の絵が保存されていません。復元しますか?";
 constexpr int kTickMs = 50;
 
 // A state of the window set for as long as a command runs, and put back however
@@ -42,74 +42,6 @@ using BusyPointer = WhileRunning<&Platform::setBusy, true>;
 // The window takes no input while a command holds it.
 using InputHeld = WhileRunning<&Platform::setInputEnabled, false>;
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-// The open dialog's first filter row follows the ending of the last file opened.
-int filterIndexFor(const std::string& lastFile) {
-  if (lastFile.empty()) return 0;
-  const std::string ending = lower(lastFile.substr(lastFile.size() - std::min<std::size_t>(3, lastFile.size())));
-  if (ending == "gif") return 2;
-  if (ending == "jpg") return 3;
-  return 1;
-}
-
-// The endings a filter's patterns name, lower-cased: "*.JPG;*.JPEG" gives jpg, jpeg.
-std::vector<std::string> endingsOf(const FileFilter& filter) {
-  std::vector<std::string> endings;
-  std::size_t at = 0;
-  while (at < filter.pattern.size()) {
-    const std::size_t end = std::min(filter.pattern.find(';', at), filter.pattern.size());
-    const std::string pattern = filter.pattern.substr(at, end - at);
-    if (pattern.starts_with("*.")) endings.push_back(lower(pattern.substr(2)));
-    at = end + 1;
-  }
-  return endings;
-}
-
-// The open dialog's rows. The first three keep their places, which the filter
-// index of the last file refers to; every file comes last.
-std::vector<FileFilter> openFilters(Platform& platform) {
-  std::vector<FileFilter> filters = {{"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "*.BMP;*.DIB"},
-                                     {"GIF(*.gif)", "*.GIF"},
-                                     {"JPEG(*.jpg)", "*.JPG;*.JPEG;*.JPE;*.JFIF"},
-                                     {"PNG(*.png)", "*.PNG"}};
-  if (platform.canRead("webp")) filters.push_back({"WebP(*.webp)", "*.WEBP"});
-  if (platform.canRead("tiff")) filters.push_back({"TIFF(*.tif)", "*.TIF;*.TIFF"});
-  filters.push_back({"すべてのﾌｧｲﾙ(*.*)", "*.*"});
-  return filters;
-}
-
-struct SaveRow {
-  FileFilter filter;  // its first ending is the one a name without one gets
-  PictureFormat format;
-};
-const SaveRow kSaveRows[] = {{{"PNG(*.png)", "*.PNG"}, PictureFormat::Png},
-                             {{"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "*.BMP"}, PictureFormat::Bmp},
-                             {{"JPEG(*.jpg)", "*.JPG;*.JPEG"}, PictureFormat::Jpeg}};
-
-struct SaveTarget {
-  std::string path;
-  PictureFormat format;
-};
-
-// A typed ending that names a format decides it; a name without an ending takes
-// the chosen row's; any other ending is refused rather than written under a name
-// that says something else.
-std::optional<SaveTarget> saveTarget(const std::string& path, const SaveRow& row) {
-  const std::string name = path.substr(path.find_last_of('/') + 1);  // npos + 1 is 0
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return SaveTarget{path + "." + endingsOf(row.filter).front(), row.format};
-  const std::string ending = lower(name.substr(dot + 1));
-  for (const SaveRow& r : kSaveRows)
-    for (const std::string& e : endingsOf(r.filter))
-      if (e == ending) return SaveTarget{path, r.format};
-  return std::nullopt;
-}
-
 }  // namespace
 
 // The canvas takes a share of the start picture's tiles: it is held once.
@@ -126,16 +58,36 @@ frmMAIN::frmMAIN(Platform& platform, const Bitmap& startPicture)
 
 void frmMAIN::keepJournal(JournalSink& sink, std::uint64_t rotateBytes) {
   journal_.keep(sink, [this] { return checkpoint(); }, rotateBytes);
+  if (journal_.takeFailure()) platform_.MsgBox(kCannotKeepJournal, kStyleOkWarning, kTitle);
+}
+
+// The buttons were let go when the run ended, so the drawing comes back at rest:
+// no stroke, the chase not paused. Undo then brings back the canvas before the
+// last change, as it would have in that run.
+// A drawing that ending then would not have lost (saved, or never changed) is
+// not offered: there is nothing to restore.
+bool frmMAIN::offerRestore(const DrawingState& state) {
+  if (!state.m.blnMODIFIED && !state.undoHoldsUnsaved) return false;
+  if (platform_.MsgBox(kAskRestore, kStyleYesNoQuestionYesDefault, kTitle) != kAnswerYes) return false;
+  DrawingState restored = state;
+  restored.m.blnDRAW = false;
+  restored.m.blnERASE = false;
+  restored.m.blnMODIFIED = true;
+  restored.timer.Enabled = true;
+  restore(restored);
+  return true;
 }
 
 DrawingState frmMAIN::checkpoint() const {
-  return {m_, tmrCALL_, checked_, lastFile_, canvas_.ScaleWidth(), canvas_.ScaleHeight(), canvas_.tiles(), picIMGBUF_};
+  return {m_,         tmrCALL_, checked_, undoHoldsUnsaved_, lastFile_, canvas_.ScaleWidth(), canvas_.ScaleHeight(),
+          canvas_.tiles(), picIMGBUF_};
 }
 
 void frmMAIN::restore(const DrawingState& state) {
   m_ = state.m;
   tmrCALL_ = state.timer;
   lastFile_ = state.lastFile;
+  undoHoldsUnsaved_ = state.undoHoldsUnsaved;
   canvas_.adopt(state.canvas, state.clientWidth, state.clientHeight);
   picIMGBUF_ = state.snapshots;
   for (std::size_t i = 0; i < checked_.size(); ++i) setChecked(static_cast<MenuItem>(i), state.checked[i]);
@@ -147,7 +99,7 @@ void frmMAIN::restore(const DrawingState& state) {
 // no dialog is waiting, so that the box takes no release from the pen.
 frmMAIN::Call::~Call() {
   entry_.close();
-  if (form_.journal_.idle() && !form_.m_.blnDRAW && !form_.m_.blnERASE && form_.journal_.takeFailure())
+  if (form_.journal_.idle() && !form_.strokeHeld() && form_.journal_.takeFailure())
     form_.platform_.MsgBox(kCannotKeepJournal, kStyleOkWarning, kTitle);
 }
 
@@ -191,7 +143,7 @@ void frmMAIN::InitWnd() {
 
 void frmMAIN::Form_QueryUnload(int& Cancel) {
   const Call call(*this, journal_.closeAsked());
-  if (!m_.blnMODIFIED) return;
+  if (!wouldLoseDrawing()) return;
   if (ask(kAskQuit, kStyleYesNoQuestion) == kAnswerNo) Cancel = 1;
 }
 
@@ -223,13 +175,15 @@ void frmMAIN::SaveImgBuf() {
     return;
   }
   m_.blnBUFSEL = !m_.blnBUFSEL;
+  undoHoldsUnsaved_ = false;  // what the slot held is gone
 }
 
 void frmMAIN::UndoImgBuf() {
   const BusyPointer busy(platform_);
   if (!canvas_.setPicture(selectedSlot())) return;  // a slot never written gives a blank canvas
   m_.blnBUFSEL = !m_.blnBUFSEL;
-  m_.blnMODIFIED = true;
+  m_.blnMODIFIED = true;  // which also covers a drawing brought back from the slot
+  undoHoldsUnsaved_ = false;
 }
 
 // Clear all paints the whole persistent canvas, not only the visible part, so
@@ -410,8 +364,8 @@ void frmMAIN::mnuFILEOPEN_Click() {
   const Call call(*this, journal_.command(Command::mnuFILEOPEN));
   const InputHeld held(platform_);
   OpenFileRequest request;
-  request.filters = openFilters(platform_);
-  request.filterIndex = filterIndexFor(m_.strLASTFILE);
+  request.filters = openFilters([this](const std::string& decoder) { return platform_.canRead(decoder); });
+  request.filterIndex = openFilterIndex(m_.strLASTFILE, request.filters);
   request.initialDir = m_.strLASTFILE.empty() ? openStartFolder(request.filters) : m_.strLASTFILE;
   const auto chosen = platform_.GetOpenFileName(request);
   journal_.openDialog(chosen);
@@ -422,9 +376,12 @@ void frmMAIN::mnuFILEOPEN_Click() {
 // pictures; installed in a system folder it holds none, and the user's pictures
 // folder is the better start.
 std::string frmMAIN::openStartFolder(const std::vector<FileFilter>& filters) {
-  std::string pictures;
-  for (std::size_t i = 0; i + 1 < filters.size(); ++i)  // all but every file
-    pictures += (i == 0 ? "" : ";") + filters[i].pattern;
+  std::string pictures;  // "*.BMP;*.DIB;*.GIF;..."
+  for (const FileFilter& row : filters)
+    for (const std::string& ending : row.endings) {
+      pictures += (pictures.empty() ? "*." : ";*.");
+      for (const char c : ending) pictures += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
   const std::string app = platform_.appPath();
   return platform_.holdsFiles(app, pictures) ? app : platform_.picturesPath();
 }
@@ -466,32 +423,37 @@ void frmMAIN::openData(const std::optional<TiledImage>& picture) {
 // A picture that cannot be read, or would take the canvas past its budget or the
 // memory there is, changes nothing but the message; one that can becomes the
 // canvas, is kept in a snapshot (so undo brings back the canvas before it) and
-// counts as unchanged.
+// counts as unchanged. A changed canvas before it stays in the undo slot, and
+// closing asks about it until the slot lets it go.
 bool frmMAIN::takePicture(const std::optional<TiledImage>& picture) {
   if (!picture || !canvas_.setPicture(*picture)) {
     ask(kCannotOpen, kStyleOkWarning);
     return false;
   }
+  const bool pushedUnsaved = m_.blnMODIFIED;
   SaveImgBuf();
+  undoHoldsUnsaved_ = pushedUnsaved;
   m_.blnMODIFIED = false;
   return true;
 }
 
 // What is written is the whole persistent canvas, not only what the window shows.
 // A saved canvas counts as kept: closing asks nothing until the next change.
+// Not while the left button draws: the dialog would take its release, and the
+// pen would go on drawing after the save.
 void frmMAIN::mnuFILESAVE_Click() {
   const Call call(*this, journal_.command(Command::mnuFILESAVE));
+  if (strokeHeld()) return;
   std::optional<std::string> written;
   try {
     SaveFileRequest request;
-    for (const SaveRow& row : kSaveRows) request.filters.push_back(row.filter);
+    request.filters = saveFilters();
     request.filterIndex = 1;
     request.initialDir = lastFile_.empty() ? platform_.picturesPath() : lastFile_;
     const auto choice = platform_.GetSaveFileName(request);
     journal_.saveDialog(choice);
     if (!choice) return;
-    const int row = std::clamp(choice->filterIndex, 1, static_cast<int>(std::size(kSaveRows))) - 1;
-    auto target = saveTarget(choice->path, kSaveRows[row]);
+    auto target = saveTarget(choice->path, choice->filterIndex);
     const BusyPointer busy(platform_);
     if (target) {
       const bool saved =
@@ -524,6 +486,7 @@ void frmMAIN::mnuEDITCOPY_Click() {
 // on the clipboard, or nothing, does nothing.
 void frmMAIN::mnuEDITPASTE_Click() {
   const Call call(*this, journal_.command(Command::mnuEDITPASTE));
+  if (strokeHeld()) return;  // the pen would go on drawing over the picture
   SharedPicture shared;
   try {
     shared = platform_.clipboardPicture();

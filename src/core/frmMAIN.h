@@ -74,11 +74,22 @@ class frmMAIN {
   // From now on every call into the window is written to sink, after a
   // checkpoint of the whole state, so that replaying it gives the drawing back.
   void keepJournal(JournalSink& sink, std::uint64_t rotateBytes = Journal::kRotateBytes);
+  // A journal left by a run that did not end cleanly gave this state: asks
+  // whether to restore it, and Yes puts it in place, marked as changed, with no
+  // stroke held. True when restored.
+  bool offerRestore(const DrawingState& state);
   // The drawing ends cleanly: its journal goes.
   void endJournal() { journal_.remove(); }
   // The whole state, sharing the canvas's tiles, and the same put back and shown.
   DrawingState checkpoint() const;
   void restore(const DrawingState& state);
+
+  // Whether ending now would lose a drawing that was never saved: the canvas
+  // changed since it was last saved, opened or cleared, or the undo slot holds
+  // such a drawing, pushed there by a picture taken in.
+  bool wouldLoseDrawing() const { return m_.blnMODIFIED || undoHoldsUnsaved_; }
+  // The left button is down on the canvas, drawing or erasing.
+  bool strokeHeld() const { return m_.blnDRAW || m_.blnERASE; }
 
   // What the window shows. The canvas is read-only to the window; takeDirty
   // gives what changed since the window last asked, for it to repaint.
@@ -136,5 +147,6 @@ class frmMAIN {
   std::string caption_ = "Mirvane";
   std::string lastFile_;  // the last picture file opened or saved: where the save dialog starts
   std::array<bool, 5> checked_{};
+  bool undoHoldsUnsaved_ = false;
   Journal journal_;
 };

@@ -2,6 +2,7 @@
 #include "history.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "frmMAIN.h"
@@ -27,15 +28,25 @@ std::optional<std::span<const std::uint8_t>> frameAt(std::span<const std::uint8_
 
 // ---- The sink ---------------------------------------------------------------------
 
+// Without the memory for a journal or a frame, the sink fails as one on a full
+// disk does, and the journal stops; what is kept so far stays whole.
 bool History::begin() {
   if (next_ && !next_->begin()) return false;
-  journals_.emplace_back();
+  try {
+    journals_.emplace_back();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return true;
 }
 
 bool History::write(std::span<const std::uint8_t> bytes) {
   if (next_ && !next_->write(bytes)) return false;
-  journals_.back().insert(journals_.back().end(), bytes.begin(), bytes.end());
+  try {
+    journals_.back().insert(journals_.back().end(), bytes.begin(), bytes.end());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return true;
 }
 

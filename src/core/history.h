@@ -42,6 +42,8 @@ class History : public JournalSink {
   // and replay to its end; otherwise journal::Damaged is thrown, or bad_alloc,
   // and nothing changes.
   void open(std::vector<std::vector<std::uint8_t>> journals);
+  // What is written from now on is passed on to next as well.
+  void passOnTo(JournalSink* next) { next_ = next; }
   // Becomes other's making, keeping its own sink.
   void adopt(History&& other) {
     journals_ = std::move(other.journals_);

@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "canvas.h"
-#include "single.h"
+#include "singleprecision.h"
 
 namespace journal {
 
@@ -367,6 +367,7 @@ void writeCheckpoint(Writer& w, const DrawingState& s) {
   w.u8(s.timer.Enabled);
   w.i32(s.timer.Interval);
   for (bool c : s.checked) w.u8(c);
+  w.u8(s.undoHoldsUnsaved);
   w.text(s.lastFile);
   w.i32(s.clientWidth);
   w.i32(s.clientHeight);
@@ -389,6 +390,7 @@ DrawingState readCheckpoint(Reader& r) {
   s.timer.Enabled = r.u8() != 0;
   s.timer.Interval = r.i32();
   for (bool& c : s.checked) c = r.u8() != 0;
+  s.undoHoldsUnsaved = r.u8() != 0;
   s.lastFile = r.text();
   s.clientWidth = r.i32();
   s.clientHeight = r.i32();

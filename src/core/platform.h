@@ -10,9 +10,11 @@
 
 #include "canvas.h"
 #include "modMIR.h"
+#include "pictureformats.h"
 
 // Message box styles and answers, as the handlers pass and test them.
 inline constexpr int kStyleYesNoQuestion = 292;  // Yes/No, question icon, No default
+inline constexpr int kStyleYesNoQuestionYesDefault = 36;  // Yes/No, question icon, Yes default
 inline constexpr int kStyleOkWarning = 48;      // OK, warning icon
 inline constexpr int kAnswerOk = 1;
 inline constexpr int kAnswerYes = 6;
@@ -23,11 +25,6 @@ enum class MenuItem { mnuEDITERS, mnuLINEa, mnuLINEb, mnuLINEC, mnuLINEd };
 
 // The addresses handed to the shell; the shell knows where they lead.
 enum class Link { Manual, HomePage, Mail };
-
-struct FileFilter {
-  std::string description;
-  std::string pattern;  // e.g. "*.BMP" or "*.JPG;*.JPEG", matched in any letter case
-};
 
 struct OpenFileRequest {
   std::vector<FileFilter> filters;
@@ -41,9 +38,6 @@ struct SaveFileChoice {
   std::string path;
   int filterIndex = 1;  // 1-based
 };
-
-// The formats a picture is written in.
-enum class PictureFormat { Png, Bmp, Jpeg };
 
 // A picture handed over by the clipboard or a drop: a file to open, or picture
 // data decoded under the same checks as a file (nothing when it failed them).

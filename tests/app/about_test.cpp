@@ -75,8 +75,7 @@ class AboutTest : public QObject {
   void texts() {
     auto window = makeWindow();
     QCOMPARE(window->windowTitle(), QStringLiteral("Mirvane のﾊﾞｰｼﾞｮﾝ情報"));
-    // Bumping the project's version changes this line, index.html and nothing else.
-    QCOMPARE(control<QLabel>(*window, "lblTitle")->text(), QStringLiteral("Mirvane ver.0.1.2b"));
+    QCOMPARE(control<QLabel>(*window, "lblTitle")->text(), QStringLiteral("Mirvane ver." MIRVANE_VERSION "b"));
     QCOMPARE(control<QPushButton>(*window, "cmdOK")->text(), QStringLiteral("OK"));
 
     const QString mail = control<QLabel>(*window, "lblname")->text();
@@ -383,7 +382,7 @@ class AboutTest : public QObject {
       dialogs.about(&parent, [this](Link link) { opened_.push_back(link); });
       QCOMPARE(titles.size(), i + 1);
     }
-    QCOMPARE(titles, (QStringList{QStringLiteral("Mirvane ver.0.1.2b"), QStringLiteral("Mirvane ver.0.1.2b")}));
+    QCOMPARE(titles, QStringList(2, QStringLiteral("Mirvane ver." MIRVANE_VERSION "b")));
     QCOMPARE(modal, (QList<bool>{true, true}));
     QCOMPARE(closedByOk, (QList<bool>{true, true}));
     for (const QPoint& offset : offsets)

@@ -95,13 +95,13 @@ class CommandsTest : public QObject {
     QCOMPARE(call.selected, 0);
     // The rows read as their descriptions; their patterns, after them, are matched
     // in any letter case, and "*.*" means every file. The first three keep their
-    // places; the rows of formats Qt may read come before every file.
+    // places; the rows of formats Qt may read, and recordings, come before every file.
     QStringList rows = {"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp) (*.bmp *.dib)", "GIF(*.gif) (*.gif)",
                         "JPEG(*.jpg) (*.jpg *.jpeg *.jpe *.jfif)", "PNG(*.png) (*.png)"};
     const QList<QByteArray> readable = QImageReader::supportedImageFormats();
     if (readable.contains("webp")) rows << "WebP(*.webp) (*.webp)";
     if (readable.contains("tiff")) rows << "TIFF(*.tif) (*.tif *.tiff)";
-    rows << "すべてのﾌｧｲﾙ(*.*) (*)";
+    rows << "Mirvaneの記録(*.mirvane) (*.mirvane)" << "すべてのﾌｧｲﾙ(*.*) (*)";
     QCOMPARE(call.filters, rows);
     QVERIFY(window->isEnabled());
   }
@@ -166,7 +166,7 @@ class CommandsTest : public QObject {
   void filterFollowsTheLastFilesEnding() {
     const QByteArray bmp = encoded(solid(4, 4, qRgb(0, 0, 255)), "bmp");  // read by content
     const std::pair<const char*, int> cases[] = {
-        {"a.gif", 1}, {"b.GIF", 1}, {"c.jpg", 2}, {"d.jpeg", 0}, {"e.bmp", 0}, {"f.Jpg", 2}};
+        {"a.gif", 1}, {"b.GIF", 1}, {"c.jpg", 2}, {"d.jpeg", 2}, {"e.bmp", 0}, {"f.Jpg", 2}, {"g.png", 3}};
     for (const auto& [name, selected] : cases) {
       open(write(name, bmp));
       dialogs->files = {QString()};  // Cancel the next one

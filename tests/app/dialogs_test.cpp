@@ -135,6 +135,7 @@ class DialogsTest : public QObject {
   void saveDialogAddsTheChosenRowsEnding() {
     QTemporaryDir dir;
     const QStringList rows = {"PNG(*.png) (*.png)", "Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp) (*.bmp)", "JPEG(*.jpg) (*.jpg *.jpeg)"};
+    const QStringList endings = {"png", "bmp", "jpg"};
     struct Case {
       int row;           // preselected
       int choose;        // chosen by the user, -1 to keep
@@ -164,7 +165,7 @@ class DialogsTest : public QObject {
         dialog->findChild<QLineEdit*>("fileNameEdit")->setText(c.typed);
         QMetaObject::invokeMethod(dialog, "accept");
       });
-      const auto chosen = dialogs.saveFile(&owner, dir.path(), rows, c.row);
+      const auto chosen = dialogs.saveFile(&owner, dir.path(), rows, c.row, endings);
       QCOMPARE(shown, QStringList({"PNG(*.png)", "Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "JPEG(*.jpg)"}));
       QCOMPARE(preselected, shown[c.row]);
       QVERIFY(nonNative && saving);
@@ -174,7 +175,7 @@ class DialogsTest : public QObject {
       QCOMPARE(chosen->filter, c.choose >= 0 ? c.choose : c.row);
     }
     whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
-    QVERIFY(!dialogs.saveFile(&owner, dir.path(), rows, 0).has_value());
+    QVERIFY(!dialogs.saveFile(&owner, dir.path(), rows, 0, endings).has_value());
   }
 
   // The custom colours go in before the dialog opens and come back after it,

@@ -18,14 +18,18 @@ struct FakeDialogs : Dialogs {
   std::vector<OpenCall> openCalls;
   std::deque<SaveChoice> saves;  // for saveFile(); none left: Cancel
   std::vector<OpenCall> saveCalls;
+  std::vector<QStringList> saveEndings;  // the ending each row of a save call gives
   std::deque<QColor> colours;  // for chooseColour(); an invalid colour or none left: Cancel
   std::vector<std::array<QColor, 16>> customShown;
   std::function<void(std::array<QColor, 16>&)> editCustom;  // what the user does to them
   int abouts = 0;
   std::function<void(QWidget*)> whileWarning;  // looks at the window while the box is up
 
-  Answer ask(QWidget*, const QString& title, const QString& text) override {
+  std::vector<Answer> askedDefaults;  // the default button of each question
+
+  Answer ask(QWidget*, const QString& title, const QString& text, Answer byDefault = Answer::No) override {
     asked << title + "|" + text;
+    askedDefaults.push_back(byDefault);
     if (answers.empty()) return Answer::No;
     const Answer a = answers.front();
     answers.pop_front();
@@ -43,9 +47,10 @@ struct FakeDialogs : Dialogs {
     if (f.isNull()) return std::nullopt;
     return f;
   }
-  std::optional<SaveChoice> saveFile(QWidget*, const QString& folder, const QStringList& filters,
-                                     int selected) override {
+  std::optional<SaveChoice> saveFile(QWidget*, const QString& folder, const QStringList& filters, int selected,
+                                     const QStringList& endings) override {
     saveCalls.push_back({folder, filters, selected});
+    saveEndings.push_back(endings);
     if (saves.empty()) return std::nullopt;
     const SaveChoice s = saves.front();
     saves.pop_front();

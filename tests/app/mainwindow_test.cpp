@@ -182,6 +182,26 @@ class MainWindowTest : public QObject {
     QCOMPARE(shown.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::FastTransformation), wrapBitmap(image).copy(0, 0, 400, 400));
   }
 
+  // Where the toolkit draws the title bar itself (Wayland), a new title shows
+  // only with the window's next frame: a new title asks for one, though nothing
+  // else in the window changes.
+  void aNewTitleAsksForAFrame() {
+    struct UpdateCounter : QObject {
+      int requests = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest) ++requests;
+        return false;
+      }
+    } counter;
+    window->installEventFilter(&counter);
+    window->windowHandle()->installEventFilter(&counter);
+    QCoreApplication::processEvents();  // whatever the start asked for is done
+    counter.requests = 0;
+    QTest::keyClick(canvas(), Qt::Key_9);  // 90 steps: the title alone changes
+    QCOMPARE(window->windowTitle(), QStringLiteral("Mirvane - 90 : 5"));
+    QTRY_VERIFY(counter.requests > 0);
+  }
+
   // Run with QT_SCALE_FACTOR=2 as well: each canvas pixel is then a 2 x 2 block of
   // one colour on screen, never a blend of its neighbours.
   void canvasStaysCrispOnHighDensityScreens() {
@@ -468,6 +488,30 @@ class MainWindowTest : public QObject {
     canvas()->removeEventFilter(&recorder);
     QVERIFY(!recorder.changed.first().isEmpty());
     QCOMPARE(recorder.painted.first().boundingRect(), recorder.changed.first());
+  }
+
+  // Losing and regaining the focus, and the window going inactive and active
+  // again, change nothing on the canvas, so nothing of it is repainted.
+  void aFocusChangeRepaintsNothing() {
+    canvas()->repaint();
+    PaintRecorder recorder(window->form(), window->form().canvas().Image());
+    canvas()->installEventFilter(&recorder);
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    canvas()->clearFocus();
+    canvas()->setFocus();
+    QTRY_VERIFY(canvas()->hasFocus());
+    // A repaint asked for now is the next paint: any repaint the focus changes
+    // asked for would have come before it.
+    canvas()->update(0, 0, 1, 1);
+    QTRY_VERIFY(!recorder.painted.isEmpty());
+    canvas()->removeEventFilter(&recorder);
+    QCOMPARE(recorder.painted.first(), QRegion(0, 0, 1, 1));
   }
 
   void closingAChangedCanvasAnsweredNoKeepsEverything() {

@@ -71,6 +71,10 @@ class PictureLoaderTest : public QObject {
   void opensBmpsOfEveryLayout();
   void refusesWhatIsNoPicture_data();
   void refusesWhatIsNoPicture();
+  void refusesFormatsWeDoNotOpen_data();
+  void budgetCountsTheCanvasBeside_data();
+  void budgetCountsTheCanvasBeside();
+  void refusesFormatsWeDoNotOpen();
   void cutShortPicturesShowNothingStale_data();
   void cutShortPicturesShowNothingStale();
 
@@ -124,6 +128,10 @@ void PictureLoaderTest::opensGoodPictures_data() {
   QTest::newRow("gif with a transparent colour") << write("hole.gif", gif(indexed, lastIndex)) << overGreen << 0;
   QTest::newRow("japanese name") << write(QStringLiteral("お絵かき.bmp"), encoded(picture, "bmp")) << picture << 0;
   QTest::newRow("bmp named .jpg") << write("misnamed.jpg", encoded(picture, "bmp")) << picture << 0;
+  // Read where Qt has their plugins, as the Open dialog offers them.
+  const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
+  if (writable.contains("webp")) QTest::newRow("webp") << write("picture.webp", encoded(picture, "webp")) << picture << 12;
+  if (writable.contains("tiff")) QTest::newRow("tiff") << write("good.tif", encoded(picture, "tiff")) << picture << 0;
 
   // The bottom row in red, then end of picture: the rest is never decoded.
   QImage bottomRow(64, 64, QImage::Format_RGB32);
@@ -213,7 +221,7 @@ void PictureLoaderTest::refusesWhatIsNoPicture_data() {
   QTest::newRow("text named .bmp") << write("text.bmp", "This is no picture.\n");
   QTest::newRow("bmp with a broken header") << write("broken.bmp", badHeader);
   QTest::newRow("png with damaged data") << write("damaged.png", damagedPng);
-  QTest::newRow("unsupported format") << write("picture.tif", QByteArray("II*\0\x08\0\0\0", 8).append(64, '\0'));
+  QTest::newRow("tiff header, no picture") << write("picture.tif", QByteArray("II*\0\x08\0\0\0", 8).append(64, '\0'));
   QTest::newRow("folder") << dir_.filePath("folder.bmp");
   // Not regular files: refused at once, without waiting for a writer or reading
   // for ever.
@@ -239,6 +247,51 @@ void PictureLoaderTest::refusesWhatIsNoPicture() {
   if (QByteArray(QTest::currentDataTag()) == "unreadable file" && ::geteuid() == 0)
     QSKIP("root reads any file");
   QVERIFY(!loadPictureFile(path, kGreen).has_value());
+}
+
+// Pictures that an installed Qt plugin decodes but we do not open: refused by
+// what the bytes are, whatever the name says, from a file and as data.
+void PictureLoaderTest::refusesFormatsWeDoNotOpen_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::newRow("svg") << QByteArray(
+      "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' height='8' fill='red'/></svg>");
+  QTest::newRow("ico") << encoded(quarters().scaled(16, 16), "ico");
+}
+
+void PictureLoaderTest::refusesFormatsWeDoNotOpen() {
+  QFETCH(QByteArray, bytes);
+  QVERIFY2(!QImage::fromData(bytes).isNull(), "Qt cannot decode it here: its plugin is missing (scripts/setup)");
+  QVERIFY(!loadPictureData(bytes, kGreen).has_value());
+  QVERIFY(!loadPictureFile(write("named-as-ours.png", bytes), kGreen).has_value());
+}
+
+// The canvas takes a picture beside what it holds, so the budget counts both: a
+// picture that fits alone is refused where it would grow the canvas past it, as
+// encoded data and as a picture decoded already. It counts whole tiles, too.
+void PictureLoaderTest::budgetCountsTheCanvasBeside_data() {
+  QTest::addColumn<QSize>("picture");
+  QTest::addColumn<QSize>("canvas");
+  QTest::addColumn<bool>("opens");
+  QTest::addColumn<QByteArray>("format");
+  QTest::newRow("alone") << QSize(10, 8193) << QSize() << true << QByteArray("png");
+  QTest::newRow("within the canvas's height") << QSize(10, 8192) << QSize(8192, 8192) << true << QByteArray("png");
+  QTest::newRow("one row past the canvas") << QSize(10, 8193) << QSize(8192, 8192) << false << QByteArray("png");
+  QTest::newRow("one column past the canvas") << QSize(8193, 10) << QSize(8192, 8192) << false << QByteArray("png");
+  // Whole tiles are held: two rows across 2 M columns take 64 rows of tiles.
+  // (BMP, as PNG stops at a million columns.)
+  QTest::newRow("few rows, too wide in tiles") << QSize(1 << 21, 2) << QSize() << false << QByteArray("bmp");
+  QTest::newRow("a tile high, wide within the budget") << QSize(1 << 16, 64) << QSize() << true << QByteArray("bmp");
+}
+
+void PictureLoaderTest::budgetCountsTheCanvasBeside() {
+  QFETCH(QSize, picture);
+  QFETCH(QSize, canvas);
+  QFETCH(bool, opens);
+  QFETCH(QByteArray, format);
+  QImage image(picture, QImage::Format_RGB32);
+  image.fill(qRgb(255, 0, 0));
+  QCOMPARE(loadPictureData(encoded(image, format), kGreen, canvas).has_value(), opens);
+  QCOMPARE(loadPictureImage(image, kGreen, canvas).has_value(), opens);
 }
 
 void PictureLoaderTest::cutShortPicturesShowNothingStale_data() {

@@ -157,8 +157,9 @@ class RecordingsTest : public QObject {
   }
 
   // Cancelled in its progress dialog, the export writes nothing and says nothing.
-  // The making is five minutes of a pen going round, long enough for the dialog
-  // to show; a recording of it is opened, made without a window.
+  // The making is fifty minutes of a pen going round, so that even a fast machine
+  // expects the export to outlast the dialog's delay and shows it; a recording of
+  // it is opened, made without a window.
   void aCancelledExportWritesNothing() {
     FakePlatform platform;
     frmMAIN form(platform, Bitmap{400, 400, std::vector<std::uint32_t>(400 * 400, 0xFFFFFFFF)});
@@ -167,7 +168,7 @@ class RecordingsTest : public QObject {
     form.Form_Resize(400, 400);
     form.keepJournal(making);
     form.Form_MouseDown(kLeftButton, 0, 200, 200);
-    for (int i = 0; i < 6000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
       form.Form_MouseMove(kLeftButton, 0, static_cast<float>(200 + 150 * std::cos(i / 40.0)),
                           static_cast<float>(200 + 150 * std::sin(i / 37.0)));
       form.tmrCALL_Timer();

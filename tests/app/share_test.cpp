@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QMimeData>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -43,6 +45,25 @@ double meanDifference(const QImage& a, const QImage& b) {
   return sum / (3.0 * a.width() * a.height());
 }
 
+// Picture bytes as another program's clipboard offers them: the platform
+// clipboard also hands them out decoded by Qt, in any format Qt reads.
+class ForeignPictureData : public QMimeData {
+ public:
+  ForeignPictureData(QString type, QByteArray bytes) : type_(std::move(type)), bytes_(std::move(bytes)) {}
+  QStringList formats() const override { return {type_, QStringLiteral("application/x-qt-image")}; }
+
+ protected:
+  QVariant retrieveData(const QString& type, QMetaType) const override {
+    if (type == type_) return bytes_;
+    if (type == QLatin1String("application/x-qt-image")) return QImage::fromData(bytes_);
+    return {};
+  }
+
+ private:
+  QString type_;
+  QByteArray bytes_;
+};
+
 }  // namespace
 
 class ShareTest : public QObject {
@@ -71,8 +92,20 @@ class ShareTest : public QObject {
     QWidget* surface = window->centralWidget();
     QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(60, 60));
     QTest::mouseMove(surface, QPoint(200, 120));
-    QTest::qWait(300);  // the pen chases the pointer on the timer
+    // The pen chases the pointer on the timer; a few of its steps draw enough.
+    QTRY_VERIFY(state().sngPX >= 75);
     QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(200, 120));
+  }
+  // Save As with writes past a number of bytes failing, as on a full disk.
+  void saveOnAFullDisk(const QString& path, rlim_t bytes) {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = bytes;
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    saveAs(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
   }
   // Save As, answered with a typed name and a row: 0 PNG, 1 BMP, 2 JPEG.
   void saveAs(const QString& path, int row = 0) {
@@ -158,6 +191,7 @@ class ShareTest : public QObject {
     QCOMPARE(call.filters, QStringList({"PNG(*.png) (*.png)", "Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp) (*.bmp)",
                                         "JPEG(*.jpg) (*.jpg *.jpeg)"}));
     QCOMPARE(call.selected, 0);
+    QCOMPARE(dialogs->saveEndings.at(0), QStringList({"png", "bmp", "jpg"}));
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     QCOMPARE(call.folder, QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
   }
@@ -171,6 +205,7 @@ class ShareTest : public QObject {
     QTest::newRow("a folder by that name") << dir.filePath("taken.png");
     QTest::newRow("a file as the folder") << dir.filePath("old.png/drawing.png");
     QTest::newRow("disk full half-way") << dir.filePath("old.png");
+    QTest::newRow("a small full filesystem") << dir.filePath("full/old.png");
     QTest::newRow("folder without write permission") << dir.filePath("locked/drawing.png");
   }
   void failedSaveLosesNothing() {
@@ -183,16 +218,30 @@ class ShareTest : public QObject {
     const QString tag = QTest::currentDataTag();
 
     if (tag == "disk full half-way") {
-      // Writes past this size fail as on a full disk; the new file is far larger.
+      // The new file is far larger than what the disk takes.
       QVERIFY(encoded(canvas(), "png").size() > 4 * old.size());
-      rlimit saved{};
-      getrlimit(RLIMIT_FSIZE, &saved);
-      rlimit limit = saved;
-      limit.rlim_cur = static_cast<rlim_t>(2 * old.size());
-      std::signal(SIGXFSZ, SIG_IGN);
-      setrlimit(RLIMIT_FSIZE, &limit);
+      saveOnAFullDisk(path, static_cast<rlim_t>(2 * old.size()));
+    } else if (tag == "a small full filesystem") {
+      // A filesystem of its own, filled but for a few blocks: the last buffered
+      // block of the new file is the one that fails.
+      if (::geteuid() != 0) QSKIP("mounting a filesystem needs root");
+      QVERIFY(QDir(dir.path()).mkdir("full"));
+      const QString where = dir.filePath("full");
+      QVERIFY(encoded(canvas(), "png").size() % 16384 != 0);
+      QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", where}), 0);
+      const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {where}); });
+      write("full/old.png", old);
+      QFile filler(dir.filePath("full/filler"));
+      QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+      while (filler.write(QByteArray(1024, 'x')) == 1024) {}
+      filler.close();
+      // Room for the new file's whole buffers of 16 KiB but not for its last part,
+      // which is written only when the file is committed.
+      const qint64 size = encoded(canvas(), "png").size();
+      QFile::resize(filler.fileName(), filler.size() - size / 16384 * 16384);
       saveAs(path);
-      setrlimit(RLIMIT_FSIZE, &saved);
+      QCOMPARE(read(path), old);
+      QCOMPARE(QDir(dir.filePath("full")).entryList(QDir::Files), (QStringList{"filler", "old.png"}));
     } else if (tag == "folder without write permission") {
       // Root writes anywhere, so the save runs as nobody, who may enter but not write.
       QVERIFY(QDir(dir.path()).mkdir("locked"));
@@ -279,6 +328,17 @@ class ShareTest : public QObject {
     QCOMPARE(canvas().copy(0, 0, 50, 10), colourful(50, 10));
     QCOMPARE(QString::fromStdString(state().strLASTFILE), picture);
     QVERIFY(dialogs->warned.isEmpty());
+
+    // Files offered with picture data (a file manager's preview of them): the
+    // file opens, whole, rather than the preview.
+    data = new QMimeData;
+    QImage preview(50, 10, QImage::Format_RGB32);
+    preview.fill(qRgb(0, 0, 0));
+    data->setData("image/png", encoded(preview, "png"));
+    data->setUrls({QUrl::fromLocalFile(write("絵2.bmp", encoded(colourful(50, 10).mirrored(true, false), "bmp")))});
+    paste(data);
+    QCOMPARE(canvas().copy(0, 0, 50, 10), colourful(50, 10).mirrored(true, false));
+    QVERIFY(QString::fromStdString(state().strLASTFILE).endsWith(QStringLiteral("絵2.bmp")));
   }
 
   // Nothing usable does nothing; unusable picture data gives the message. Both
@@ -305,6 +365,10 @@ class ShareTest : public QObject {
       auto* d = new QMimeData;
       d->setData("image/jpeg", encoded(colourful(64, 64), "jpeg").left(300));
       return d;
+    }) << true;
+    QTest::newRow("svg, which Qt would decode") << std::function<QMimeData*()>([] {
+      return new ForeignPictureData(QStringLiteral("image/svg+xml"),
+                                    "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'/>");
     }) << true;
     QTest::newRow("a decoded picture past the canvas budget") << std::function<QMimeData*()>([] {
       auto* d = new QMimeData;

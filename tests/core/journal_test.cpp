@@ -13,7 +13,7 @@
 #include "memory_sink.h"
 #include "replay.h"
 #include "sessions.h"
-#include "single.h"
+#include "singleprecision.h"
 
 namespace {
 
@@ -47,6 +47,7 @@ std::vector<std::uint32_t> bitsOf(const DrawingState& s) {
   b.insert(b.end(), {s.timer.Enabled, std::uint32_t(s.timer.Interval), std::uint32_t(s.clientWidth),
                      std::uint32_t(s.clientHeight)});
   for (bool c : s.checked) b.push_back(c);
+  b.push_back(s.undoHoldsUnsaved);
   return b;
 }
 
@@ -73,6 +74,7 @@ TEST_F(Journaled, CheckpointKeepsEveryFieldAndTheSharingOfTiles) {
   m.sngAY = bitsAs<float>(0x7FC01234u);  // a NaN with a payload
   s.timer = {false, 49};
   s.checked = {true, false, true, false, true};
+  s.undoHoldsUnsaved = true;
   s.lastFile = "/saved/there.png";
 
   std::vector<std::uint8_t> bytes = encoded(s);
@@ -343,6 +345,151 @@ TEST_F(Journaled, ACleanEndRemovesTheJournalAndWritesNoMore) {
   stroke(100, 100, 10, 100);
   EXPECT_TRUE(sink.journals.empty());
   EXPECT_TRUE(platform.messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- No silent loss -----------------------------------------------------------------
+
+const std::string kAskQuit = "終了 - よろしいですか?|292|Mirvane";
+
+// Each way a drawing never saved used to be lost without a word: afterwards,
+// closing asks (or the command did nothing), and No keeps the drawing.
+TEST_F(Journaled, EveryWayToLoseAnUnsavedDrawingNowAsksOrKeepsIt) {
+  platform.loader = [](const std::string&) { return std::optional<Bitmap>(stripes(50, 50, 0xFF0000FFu)); };
+  struct Case {
+    const char* what;
+    std::function<void(Journaled&)> after;  // what happens to the drawing after the stroke
+    bool strokeStillHeld;
+  } cases[] = {
+      {"a picture opened over it", [](Journaled& t) {
+         t.platform.chosenFiles = {std::string("/p/a.gif")};
+         t.form.mnuFILEOPEN_Click();
+       }, false},
+      {"a picture pasted over it", [](Journaled& t) {
+         t.platform.onClipboard = {SharedPicture::Kind::Data, "", tiled(stripes(20, 20, 0xFF00FF00u))};
+         t.form.mnuEDITPASTE_Click();
+       }, false},
+      {"a picture dropped on it", [](Journaled& t) { t.form.Form_Drop({SharedPicture::Kind::File, "/d/b.png", {}}); }, false},
+      {"a picture handed over by a later start", [](Journaled& t) { t.form.openPicture("/h/c.bmp"); }, false},
+      {"Save during the stroke", [](Journaled& t) {
+         t.platform.saveChoices = {SaveFileChoice{"/out/x.png", 1}};
+         t.form.mnuFILESAVE_Click();
+       }, true},
+      {"Paste during the stroke", [](Journaled& t) {
+         t.platform.onClipboard = {SharedPicture::Kind::Data, "", tiled(stripes(20, 20, 0xFF00FF00u))};
+         t.form.mnuEDITPASTE_Click();
+       }, true},
+      {"a save that failed", [](Journaled& t) {
+         t.platform.saveSucceeds = false;
+         t.platform.saveChoices = {SaveFileChoice{"/full/x.png", 1}};
+         t.form.mnuFILESAVE_Click();
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform.messages.clear();
+    platform.saveRequests.clear();
+    platform.saveSucceeds = true;
+    form.Form_MouseDown(kLeftButton, 0, 100, 100);
+    form.Form_MouseMove(kLeftButton, 0, 300, 200);
+    for (int i = 0; i < 10; ++i) form.tmrCALL_Timer();
+    if (!c.strokeStillHeld) form.Form_MouseUp(kLeftButton, 0, 300, 200);
+    const Bitmap drawn = form.canvas().Image();
+    c.after(*this);
+    if (c.strokeStillHeld) {
+      EXPECT_TRUE(platform.saveRequests.empty()) << "a dialog opened during the stroke";
+      EXPECT_EQ(form.canvas().Image().pixels, drawn.pixels) << "the command changed the canvas";
+      form.Form_MouseUp(kLeftButton, 0, 300, 200);
+    }
+    platform.messages.clear();
+    platform.answers = {kAnswerNo};
+    int cancel = 0;
+    form.Form_QueryUnload(cancel);
+    EXPECT_EQ(platform.messages, std::vector<std::string>{kAskQuit});
+    EXPECT_EQ(cancel, 1);
+    // The drawing is still there to be saved: on the canvas, or one undo away.
+    if (form.canvas().Image().pixels != drawn.pixels) {
+      form.mnuEDITUNDO_Click();
+      EXPECT_EQ(form.canvas().Image().pixels, drawn.pixels);
+    }
+    // Back to a saved blank canvas for the next case.
+    platform.answers = {kAnswerYes};
+    form.mnuEDITCLR_Click();
+    form.mnuEDITUNDO_Click();
+    form.mnuEDITUNDO_Click();
+    platform.saveChoices = {SaveFileChoice{"/out/clean.png", 1}};
+    form.mnuFILESAVE_Click();
+    form.openPicture("/h/clean.bmp");
+  }
+  expectReplayGivesTheLiveDrawing();
+}
+
+// Only a drawing that would be lost counts: a picture opened over a saved one, or
+// a stroke after the picture (which replaces the undo slot) leaves the question
+// to the canvas alone.
+TEST_F(Journaled, TheQuitQuestionLeavesADrawingThatWouldNotBeLost) {
+  platform.loader = [](const std::string&) { return std::optional<Bitmap>(stripes(50, 50, 0xFF0000FFu)); };
+  const auto asks = [&] {
+    platform.messages.clear();
+    int cancel = 0;
+    form.Form_QueryUnload(cancel);
+    return !platform.messages.empty();
+  };
+  form.openPicture("/p/a.bmp");
+  EXPECT_FALSE(asks()) << "nothing was drawn";
+  stroke(10, 10, 100, 100);
+  platform.saveChoices = {SaveFileChoice{"/out/a.png", 1}};
+  form.mnuFILESAVE_Click();
+  form.openPicture("/p/b.bmp");
+  EXPECT_FALSE(asks()) << "the drawing pushed aside was saved";
+  stroke(10, 10, 100, 100);
+  form.openPicture("/p/c.bmp");
+  EXPECT_TRUE(asks());
+  form.Form_MouseDown(kLeftButton, 0, 5, 5);  // a click replaces the undo slot
+  form.Form_MouseUp(kLeftButton, 0, 5, 5);
+  platform.saveChoices = {SaveFileChoice{"/out/c.png", 1}};
+  form.mnuFILESAVE_Click();
+  EXPECT_FALSE(asks());
+}
+
+// The recovery question: asked only of a drawing that would have been lost,
+// with Yes as the default; Yes brings it back at rest and changed.
+TEST_F(Journaled, RestoringAskedOnlyForALostDrawingAndComesBackChanged) {
+  form.Form_MouseDown(kLeftButton, 0, 100, 100);
+  form.Form_MouseMove(kLeftButton, 0, 300, 200);
+  for (int i = 0; i < 10; ++i) form.tmrCALL_Timer();
+  form.Form_MouseDown(kRightButton, 0, 300, 200);  // paused, the left button still held
+  const auto left = replayJournal(sink.bytes());
+  ASSERT_TRUE(left);
+  const std::string kAsk = "前回の絵が保存されていません。復元しますか?|36|Mirvane";
+
+  struct Case {
+    int answer;
+    bool restored;
+  } cases[] = {{kAnswerNo, false}, {kAnswerYes, true}};
+  for (const Case& c : cases) {
+    FakePlatform fresh;
+    frmMAIN next{fresh, startPicture()};
+    next.Form_Load();
+    fresh.answers = {c.answer};
+    EXPECT_EQ(next.offerRestore(left->state), c.restored);
+    EXPECT_EQ(fresh.messages, std::vector<std::string>{kAsk});
+    EXPECT_EQ(next.canvas().Image().pixels == form.canvas().Image().pixels, c.restored);
+    EXPECT_EQ(next.state().blnMODIFIED, c.restored);
+    EXPECT_FALSE(next.strokeHeld());
+    EXPECT_TRUE(next.tmrCALL().Enabled);
+    EXPECT_EQ(fresh.caption, "Mirvane - 5 : 5");
+  }
+
+  DrawingState saved = left->state;
+  saved.m.blnMODIFIED = false;
+  FakePlatform fresh;
+  frmMAIN next{fresh, startPicture()};
+  EXPECT_FALSE(next.offerRestore(saved));
+  EXPECT_TRUE(fresh.messages.empty()) << "asked about a drawing that was saved";
 }
 
 }  // namespace

@@ -74,16 +74,18 @@ TEST_F(Share, OpenRowsAndFirstFolder) {
       {"plain Qt, installed",
        {},
        false,
-       {"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "GIF(*.gif)", "JPEG(*.jpg)", "PNG(*.png)", "すべてのﾌｧｲﾙ(*.*)"},
+       {"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "GIF(*.gif)", "JPEG(*.jpg)", "PNG(*.png)", "Mirvaneの記録(*.mirvane)",
+        "すべてのﾌｧｲﾙ(*.*)"},
        "/home/u/Pictures"},
       {"with the extra formats, beside pictures",
        {"webp", "tiff"},
        true,
        {"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "GIF(*.gif)", "JPEG(*.jpg)", "PNG(*.png)", "WebP(*.webp)", "TIFF(*.tif)",
-        "すべてのﾌｧｲﾙ(*.*)"},
+        "Mirvaneの記録(*.mirvane)", "すべてのﾌｧｲﾙ(*.*)"},
        "/opt/mirvane"},
       {"TIFF only", {"tiff"}, false,
-       {"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "GIF(*.gif)", "JPEG(*.jpg)", "PNG(*.png)", "TIFF(*.tif)", "すべてのﾌｧｲﾙ(*.*)"},
+       {"Windowsﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)", "GIF(*.gif)", "JPEG(*.jpg)", "PNG(*.png)", "TIFF(*.tif)",
+        "Mirvaneの記録(*.mirvane)", "すべてのﾌｧｲﾙ(*.*)"},
        "/home/u/Pictures"},
   };
   for (const Case& c : cases) {
@@ -96,17 +98,17 @@ TEST_F(Share, OpenRowsAndFirstFolder) {
     EXPECT_EQ(request.initialDir, c.folder);
     EXPECT_EQ(request.filterIndex, 0);
   }
-  // The program's folder is searched for every picture row's endings, not for every file.
+  // The program's folder is searched for every row's endings, not for every file.
   EXPECT_EQ(platform.foldersSearched.back(),
             std::make_pair(std::string("/opt/mirvane"),
-                           std::string("*.BMP;*.DIB;*.GIF;*.JPG;*.JPEG;*.JPE;*.JFIF;*.PNG;*.TIF;*.TIFF")));
+                           std::string("*.BMP;*.DIB;*.GIF;*.JPG;*.JPEG;*.JPE;*.JFIF;*.PNG;*.TIF;*.TIFF;*.MIRVANE")));
 
   // Once a picture has opened, its path decides, as before.
   platform.chosenFiles = {"/data/a.JPEG"};
   form.mnuFILEOPEN_Click();
   form.mnuFILEOPEN_Click();
   EXPECT_EQ(platform.openRequests.back().initialDir, "/data/a.JPEG");
-  EXPECT_EQ(platform.openRequests.back().filterIndex, 1);  // only "jpg" and "gif" choose a row
+  EXPECT_EQ(platform.openRequests.back().filterIndex, 3);  // the JPEG row, which names "jpeg" too
 }
 
 TEST_F(Share, SaveFormatFollowsTheTypedEndingElseTheRow) {

@@ -4,7 +4,10 @@
 // Events: presses, moves and releases of any button at any coordinate (far off,
 // huge, infinite, NaN included), arrows, typed characters, ticks, every menu
 // command with its dialogs answered at random, pictures that open or fail, and
-// resizes up to extreme window shapes. Every 100000 events it prints the resident
+// resizes up to extreme window shapes, and growth a little at a time in one
+// direction. Since a canvas only grows, the window starts afresh every
+// kEventsPerRun events, so growth and undo across tile grids keep happening.
+// Every 100000 events it prints the resident
 // memory, which must stay flat. Everything goes into a journal, which is replayed
 // at intervals and must give the live drawing bit for bit. On a fault it prints the seed, the event number and
 // the last events, and fails.
@@ -14,7 +17,9 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <algorithm>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -29,15 +34,12 @@ class Soak {
  public:
   explicit Soak(std::uint64_t seed) : seed_(seed), random_(seed) {
     platform_.loader = [this](const std::string&) { return picture(); };
-    form_.Form_Load();
-    form_.Form_Resize(400, 400);
-    client_ = {400, 400};
-    // Small enough that the journal starts anew from checkpoints taken anywhere.
-    form_.keepJournal(sink_, 4 << 20);
+    start();
   }
 
   // Runs one random event and checks the invariants; false on a fault.
   bool step(long n) {
+    if (n % kEventsPerRun == 0) start();
     event();
     return check(n);
   }
@@ -49,10 +51,23 @@ class Soak {
   }
 
   std::string canvasSize() const {
-    return std::to_string(form_.canvas().width()) + " x " + std::to_string(form_.canvas().height());
+    return std::to_string(form_->canvas().width()) + " x " + std::to_string(form_->canvas().height());
   }
 
  private:
+  static constexpr long kEventsPerRun = 5000;
+
+  // A fresh window, as at the program's start.
+  void start() {
+    note("start");
+    form_ = std::make_unique<frmMAIN>(platform_, Bitmap{400, 400, std::vector<std::uint32_t>(400 * 400, 0xFFFFFFFFu)});
+    form_->Form_Load();
+    form_->Form_Resize(400, 400);
+    client_ = {400, 400};
+    // Small enough that the journal starts anew from checkpoints taken anywhere.
+    form_->keepJournal(sink_, 4 << 20);
+  }
+
   int below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
   bool chance(int percent) { return below(100) < percent; }
 
@@ -89,7 +104,14 @@ class Soak {
   // Window shapes from ordinary to extreme: one pixel high and very wide, very
   // tall, empty, negative.
   std::pair<int, int> shape() {
-    switch (below(12)) {
+    const int w = std::min(form_->canvas().ScaleWidth(), 100000), h = std::min(form_->canvas().ScaleHeight(), 100000);
+    switch (below(16)) {
+      case 12:
+      case 13:  // a little wider, perhaps into the next column of tiles
+        return {w + below(130), h};
+      case 14:
+      case 15:  // a little taller
+        return {w, h + below(130)};
       case 0:
         return {100000, 1 + below(3)};
       case 1:
@@ -114,32 +136,32 @@ class Soak {
     if (repeats_ > 0) {  // a key held down repeats
       --repeats_;
       note("key repeat " + std::to_string(repeatKey_));
-      return form_.Form_KeyDown(repeatKey_, 0);
+      return form_->Form_KeyDown(repeatKey_, 0);
     }
     const int kind = below(100);
     if (kind < 25) {
       note("tick");
-      form_.tmrCALL_Timer();
+      form_->tmrCALL_Timer();
     } else if (kind < 45) {
       const float x = coordinate(client_.first), y = coordinate(client_.second);
       const int b = button();
       note("move " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
-      form_.Form_MouseMove(b, 0, x, y);
+      form_->Form_MouseMove(b, 0, x, y);
     } else if (kind < 55) {
       const float x = coordinate(client_.first), y = coordinate(client_.second);
       const int b = button();
       note("down " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
-      form_.Form_MouseDown(b, 0, x, y);
+      form_->Form_MouseDown(b, 0, x, y);
     } else if (kind < 65) {
       const float x = coordinate(client_.first), y = coordinate(client_.second);
       const int b = button();
       note("up " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
-      form_.Form_MouseUp(b, 0, x, y);
+      form_->Form_MouseUp(b, 0, x, y);
     } else if (kind < 72) {
       const int keys[] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown, 16, 0, 65};
       const int key = keys[below(7)];
       note("key down " + std::to_string(key));
-      form_.Form_KeyDown(key, below(8));
+      form_->Form_KeyDown(key, below(8));
       if (chance(20)) {
         repeatKey_ = key;
         repeats_ = below(120);
@@ -148,13 +170,13 @@ class Soak {
       const int typed[] = {'0' + below(10), kKeyEscape, kKeyCtrlZ, below(128)};
       const int c = typed[below(4)];
       note("key press " + std::to_string(c));
-      form_.Form_KeyPress(c);
+      form_->Form_KeyPress(c);
     } else if (kind < 90) {
       command();
     } else {
       const auto [w, h] = shape();
       note("resize " + std::to_string(w) + " x " + std::to_string(h));
-      form_.Form_Resize(w, h);
+      form_->Form_Resize(w, h);
       client_ = {std::max(w, 1), std::max(h, 1)};
       client_.first = std::min(client_.first, 4000);
       client_.second = std::min(client_.second, 4000);
@@ -165,28 +187,28 @@ class Soak {
     switch (below(12)) {
       case 0:
         note("brush a");
-        return form_.mnuLINEa_Click();
+        return form_->mnuLINEa_Click();
       case 1:
         note("brush b");
-        return form_.mnuLINEb_Click();
+        return form_->mnuLINEb_Click();
       case 2:
         note("brush c");
-        return form_.mnuLINEc_Click();
+        return form_->mnuLINEc_Click();
       case 3:
         note("brush d");
-        return form_.mnuLINEd_Click();
+        return form_->mnuLINEd_Click();
       case 4:
         note("eraser");
-        return form_.mnuEDITERS_Click();
+        return form_->mnuEDITERS_Click();
       case 5:
         platform_.answers = {chance(50) ? kAnswerYes : kAnswerNo};
         note("clear all, answered " + std::to_string(platform_.answers.front()));
-        return form_.mnuEDITCLR_Click();
+        return form_->mnuEDITCLR_Click();
       case 6:
         if (chance(20)) platform_.chosenFiles = {std::nullopt};
         else platform_.chosenFiles = {std::string("/pictures/p") + std::to_string(below(1000)) + (chance(50) ? ".gif" : ".BMP")};
         note("open");
-        return form_.mnuFILEOPEN_Click();
+        return form_->mnuFILEOPEN_Click();
       case 7:
         if (chance(70))
           platform_.colourDialogs = {[c = static_cast<std::int32_t>(random_() & 0xFFFFFF)](
@@ -195,22 +217,22 @@ class Soak {
             custom[static_cast<std::size_t>(c) % 16] = c;
           }};
         note("colour");
-        return form_.mnuLINECOL_Click();
+        return form_->mnuLINECOL_Click();
       case 8:
         note("undo");
-        return form_.mnuEDITUNDO_Click();
+        return form_->mnuEDITUNDO_Click();
       case 9: {
         platform_.answers = {chance(50) ? kAnswerYes : kAnswerNo};
         note("close asked");
         int cancel = 0;
-        return form_.Form_QueryUnload(cancel);
+        return form_->Form_QueryUnload(cancel);
       }
       case 10:
         note("help");
-        return chance(50) ? form_.mnuHELPDOC_Click() : form_.mnuHELPVER_Click();
+        return chance(50) ? form_->mnuHELPDOC_Click() : form_->mnuHELPVER_Click();
       default:
         note("exit");
-        return form_.mnuFILEEXIT_Click();
+        return form_->mnuFILEEXIT_Click();
     }
   }
 
@@ -222,12 +244,12 @@ class Soak {
   // Undo twice gives the canvas back, tile for tile, when no stroke is under way:
   // the unselected slot always holds the canvas as it stands then.
   bool undoTwiceRestores() {
-    const TiledImage before = form_.canvas().tiles();
-    const std::uint32_t back = toRGB32(form_.canvas().BackColor());
-    form_.mnuEDITUNDO_Click();
-    form_.mnuEDITUNDO_Click();
+    const TiledImage before = form_->canvas().tiles();
+    const std::uint32_t back = toRGB32(form_->canvas().BackColor());
+    form_->mnuEDITUNDO_Click();
+    form_->mnuEDITUNDO_Click();
     note("undo twice");
-    const TiledImage& after = form_.canvas().tiles();
+    const TiledImage& after = form_->canvas().tiles();
     if (after.width() != before.width() || after.height() != before.height()) return false;
     for (int row = 0; row < before.rows(); ++row)
       for (int column = 0; column < before.columns(); ++column) {
@@ -241,37 +263,49 @@ class Soak {
   }
 
   bool check(long n) {
-    const modMIR& m = form_.state();
+    const modMIR& m = form_->state();
     if (m.lngSTEPS < 1 || m.lngSTEPS > 100) return fail("steps " + std::to_string(m.lngSTEPS));
     if (!(m.sngDRAG >= 1 && m.sngDRAG <= 10 && m.sngDRAG == std::floor(m.sngDRAG)))
       return fail("drag " + std::to_string(m.sngDRAG));
     const MenuItem brushes[] = {MenuItem::mnuLINEa, MenuItem::mnuLINEb, MenuItem::mnuLINEC, MenuItem::mnuLINEd};
     int checked = 0;
     for (int i = 0; i < 4; ++i) {
-      checked += form_.Checked(brushes[i]);
-      if (form_.Checked(brushes[i]) != platform_.checks[brushes[i]]) return fail("a check mark differs on screen");
-      if (form_.Checked(brushes[i]) && m.lngBRUSH != i) return fail("the checked brush is not the brush");
+      checked += form_->Checked(brushes[i]);
+      if (form_->Checked(brushes[i]) != platform_.checks[brushes[i]]) return fail("a check mark differs on screen");
+      if (form_->Checked(brushes[i]) && m.lngBRUSH != i) return fail("the checked brush is not the brush");
     }
     if (checked != 1) return fail(std::to_string(checked) + " brushes checked");
-    const std::int64_t pixels = std::int64_t{form_.canvas().width()} * form_.canvas().height();
+    const std::int64_t pixels = std::int64_t{form_->canvas().width()} * form_->canvas().height();
     if (pixels > Canvas::kMaxPixels) return fail("canvas of " + canvasSize() + " past the budget");
+    // The canvas covers the window wherever the budget lets it, and its tile grid
+    // fits it exactly.
+    const Canvas& canvas = form_->canvas();
+    if (Canvas::fitsBeside(canvas.ScaleWidth(), canvas.ScaleHeight(), canvas.width(), canvas.height()) &&
+        (canvas.width() < canvas.ScaleWidth() || canvas.height() < canvas.ScaleHeight()))
+      return fail("canvas of " + canvasSize() + " short of the window's " + std::to_string(canvas.ScaleWidth()) +
+                  " x " + std::to_string(canvas.ScaleHeight()));
+    constexpr int tile = TiledImage::kTileSize;
+    if (canvas.tiles().columns() != (canvas.width() + tile - 1) / tile ||
+        canvas.tiles().rows() != (canvas.height() + tile - 1) / tile)
+      return fail("a grid of " + std::to_string(canvas.tiles().columns()) + " x " +
+                  std::to_string(canvas.tiles().rows()) + " tiles for a canvas of " + canvasSize());
     const std::string title = "Mirvane - " + std::to_string(m.lngSTEPS) + " : " +
                               std::to_string(static_cast<int>(11 - m.sngDRAG)) +
-                              (form_.tmrCALL().Enabled ? "" : " - PAUSE");
-    if (form_.Caption() != title || platform_.caption != title) return fail("title \"" + platform_.caption + "\"");
-    if (platform_.ticking != (form_.tmrCALL().Enabled && m.blnDRAW)) return fail("ticks asked for at the wrong time");
+                              (form_->tmrCALL().Enabled ? "" : " - PAUSE");
+    if (form_->Caption() != title || platform_.caption != title) return fail("title \"" + platform_.caption + "\"");
+    if (platform_.ticking != (form_->tmrCALL().Enabled && m.blnDRAW)) return fail("ticks asked for at the wrong time");
     if (platform_.busyOn != platform_.busyOff) return fail("the hourglass is left on");
     if (!platform_.inputEnabled.empty() && !platform_.inputEnabled.back()) return fail("input left disabled");
     platform_.inputEnabled.clear();
     if (n % 64 == 0 && !m.blnDRAW && !m.blnERASE && !undoTwiceRestores()) return fail("undo twice changed the canvas");
     // A move of a drawing pen waits in the journal for its tick; with none waiting
     // the journal holds every call so far.
-    if (n >= nextReplay_ && !(m.blnDRAW && form_.tmrCALL().Enabled)) {
+    if (n >= nextReplay_ && !(m.blnDRAW && form_->tmrCALL().Enabled)) {
       nextReplay_ = n + 1000;
       if (sink_.journals.empty()) return fail("the journal stopped");
       const auto replayed = replayJournal(sink_.bytes());
       if (!replayed || replayed->torn) return fail("the journal cannot be replayed");
-      if (encoded(replayed->state) != encoded(form_.checkpoint())) return fail("the replayed journal differs");
+      if (encoded(replayed->state) != encoded(form_->checkpoint())) return fail("the replayed journal differs");
     }
     return true;
   }
@@ -286,7 +320,7 @@ class Soak {
   std::uint64_t seed_;
   std::mt19937_64 random_;
   FakePlatform platform_;
-  frmMAIN form_{platform_, Bitmap{400, 400, std::vector<std::uint32_t>(400 * 400, 0xFFFFFFFFu)}};
+  std::unique_ptr<frmMAIN> form_;
   MemorySink sink_;
   long nextReplay_ = 1000;
   std::pair<int, int> client_;

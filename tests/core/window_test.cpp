@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include "fake_platform.h"
 #include "frmMAIN.h"
@@ -204,6 +205,50 @@ TEST_F(Window, ResizeKeepsCanvasAndSlots) {
   EXPECT_EQ(canvas().width, 600);
   EXPECT_EQ(form.canvas().pixel(599, 449), toRGB32(Canvas::kWhite));
   EXPECT_EQ(form.canvas().pixel(10, 10), toRGB32(kBlue));
+}
+
+// Undo after the window grew, within the tile grid or across it, in one
+// direction or both: the canvas still covers the window, its tile grid fits it
+// exactly, and the older picture shows at the top-left with blank beyond.
+TEST(WindowGrown, UndoKeepsTheCanvasCoveringTheWindow) {
+  const std::pair<int, int> grown[] = {{440, 400}, {400, 440}, {400, 800}, {800, 400}, {800, 800}};
+  for (const auto& [w, h] : grown) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    FakePlatform platform;
+    frmMAIN form{platform, startPicture()};
+    form.Form_Load();
+    form.Form_Resize(400, 400);
+    form.Form_MouseDown(kLeftButton, 0, 300, 300);
+    form.Form_MouseMove(kLeftButton, 0, 350, 320);
+    for (int i = 0; i < 20; ++i) form.tmrCALL_Timer();
+    form.Form_MouseUp(kLeftButton, 0, 350, 320);
+    const Bitmap stroked = form.canvas().Image();
+    form.Form_Resize(w, h);
+    for (const bool strokeShown : {false, true}) {
+      form.mnuEDITUNDO_Click();
+      const Canvas& canvas = form.canvas();
+      ASSERT_GE(canvas.width(), w);
+      ASSERT_GE(canvas.height(), h);
+      constexpr int tile = TiledImage::kTileSize;
+      ASSERT_EQ(canvas.tiles().columns(), (canvas.width() + tile - 1) / tile);
+      ASSERT_EQ(canvas.tiles().rows(), (canvas.height() + tile - 1) / tile);
+      EXPECT_EQ(canvas.pixel(w - 1, h - 1), toRGB32(Canvas::kWhite));
+      EXPECT_EQ(picture(canvas, 0, 0, 400, 400), picture([&] {
+                  Canvas c;
+                  c.setPicture(strokeShown ? stroked : startPicture());
+                  return c;
+                }(), 0, 0, 400, 400));
+    }
+  }
+}
+
+// A press starts the chase afresh: pen and target at the pointer, no heading.
+TEST_F(Window, PressStartsThePenAtThePointerWithNoHeading) {
+  stroke(100, 100, 200, 150);
+  ASSERT_TRUE(m().sngVX != 0 || m().sngVY != 0);
+  form.Form_MouseDown(kLeftButton, 0, 50, 60);
+  EXPECT_EQ(std::make_tuple(m().sngPX, m().sngPY, m().sngTX, m().sngTY, m().sngVX, m().sngVY),
+            std::make_tuple(50.0f, 60.0f, 50.0f, 60.0f, 0.0f, 0.0f));
 }
 
 TEST_F(Window, TickRunsTheStepsReadAtItsStartAndOnlyWhileDrawing) {

@@ -3,6 +3,8 @@
 # a private X server.
 
 work=$(mktemp -d)
+# The program's journals go here, not into the home folder of whoever runs the tests.
+export XDG_STATE_HOME="$work/state"
 pids=()
 cleanup() {
   # A stopped process is woken first, so that it can be ended and waited for.

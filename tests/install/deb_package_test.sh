@@ -3,6 +3,7 @@
 # and recommends, its maintainer scripts and its files.
 set -u
 build_dir=$(cd "$1" && pwd -P)
+version=$2  # the project's
 source "$(dirname "$0")/../e2e/harness.sh"
 
 # A package is signed by whoever builds it; this one names a maintainer as a
@@ -12,8 +13,8 @@ if ! (cd "$build_dir" && cpack -G DEB -B "$work/out" -D "CPACK_DEBIAN_PACKAGE_MA
      >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"; echo "FAIL: cpack -G DEB"; exit 1
 fi
-deb=$(ls "$work"/out/mirvane_0.1.2_*.deb 2>/dev/null | head -n1)
-[ -n "$deb" ] || { ls -R "$work/out"; echo "FAIL: the package is named mirvane_0.1.2_ARCH.deb"; exit 1; }
+deb=$(ls "$work"/out/mirvane_"$version"_*.deb 2>/dev/null | head -n1)
+[ -n "$deb" ] || { ls -R "$work/out"; echo "FAIL: the package is named mirvane_${version}_ARCH.deb"; exit 1; }
 ok "cpack made $(basename "$deb")"
 dpkg-deb -I "$deb" | tee "$work/info"
 
@@ -32,7 +33,7 @@ recommends=$(field Recommends)
 [ "$recommends" = "qt6-image-formats-plugins, qt6-wayland" ] && ok "Recommends: $recommends" ||
   fail "Recommends: '$recommends'"
 [ "$(field Package)" = mirvane ] && ok "Package: mirvane" || fail "Package: '$(field Package)'"
-[ "$(field Version)" = 0.1.2 ] && ok "Version: 0.1.2" || fail "Version: '$(field Version)'"
+[ "$(field Version)" = "$version" ] && ok "Version: $version" || fail "Version: '$(field Version)'"
 grep -q 'Licence: MIT' "$work/info" && ok "the description names the licence" || fail "the description names the licence"
 
 mkdir "$work/control"

@@ -4,6 +4,7 @@
 set -u
 source_dir=$(cd "$1" && pwd -P)
 build_dir=$(cd "$2" && pwd -P)
+version=$3  # the project's
 source "$(dirname "$0")/../e2e/harness.sh"
 # Here a check runs a command with its arguments, not a condition to evaluate.
 check() {  # check DESCRIPTION COMMAND...: passes when the command succeeds
@@ -39,14 +40,14 @@ check "the desktop entry's icon is installed" test -f "$share/icons/hicolor/48x4
 
 metainfo="$share/metainfo/org.mirvane.Mirvane.metainfo.xml"
 check "the metainfo validates" appstreamcli validate --no-net "$metainfo"
-for what in '<project_license>MIT</project_license>' '<release version="0.1.2"' \
+for what in '<project_license>MIT</project_license>' "<release version=\"$version\"" \
             '<summary xml:lang="ja">' '<p xml:lang="ja">' '<content_rating type="oars-1.1"/>' \
             '<launchable type="desktop-id">org.mirvane.Mirvane.desktop</launchable>'; do
   check "the metainfo holds $what" grep -qF "$what" "$metainfo"
 done
 # A listed screenshot needs a web address; the same template with one validates too.
 cmake -DIN="$source_dir/resources/mirvane.metainfo.xml.in" -DOUT="$work/shot.metainfo.xml" \
-  -DAPP_ID=org.mirvane.Mirvane -DVERSION=0.1.2 -DHOME_URL=https://mirvane.test/ \
+  -DAPP_ID=org.mirvane.Mirvane -DVERSION="$version" -DHOME_URL=https://mirvane.test/ \
   -DSCREENSHOT_URL=https://mirvane.test/screenshot.png -P "$source_dir/resources/metainfo.cmake"
 check "the metainfo with a screenshot validates" appstreamcli validate --no-net "$work/shot.metainfo.xml"
 check "the screenshot is listed" grep -qF '<image>https://mirvane.test/screenshot.png</image>' "$work/shot.metainfo.xml"
@@ -71,6 +72,7 @@ for device in ps utf8; do
   [ ! -s "$work/groff" ] && ok "the man page renders without a warning ($device)" ||
     { fail "the man page renders without a warning ($device)"; cat "$work/groff"; }
 done
+check "the man page names the version" grep -qF "\"Mirvane $version\"" "$man"
 for section in SYNOPSIS OPTIONS MOUSE KEYS FILES 'EXIT STATUS'; do
   check "the man page has $section" grep -qx ".SH \"\\?$section\"\\?" "$man"
 done
@@ -82,6 +84,7 @@ for picture in $(sed -n 's/.*<img src="\([^"]*\)".*/\1/p' "$source_dir/resources
   check "the manual's picture $picture is installed beside it" test -s "$share/mirvane/$picture"
 done
 check "the home page is installed beside it" test -f "$share/mirvane/index.html"
+check "the home page names the version" grep -qF "バージョン $version<" "$share/mirvane/index.html"
 if find "$share/doc" -name '*.html' | grep -q .; then fail "no page under share/doc"; else ok "no page under share/doc"; fi
 
 # Nothing of the machine that built it: neither the source nor the build folder.

@@ -8,11 +8,12 @@ app="$1/src/app"
 
 # The rooms each room may use besides itself and the core.
 declare -A may_use=(
-  [startup]="window platform pictures dialogs"
+  [startup]="window platform pictures dialogs journal"
   [platform]="window pictures dialogs"
   [dialogs]="window"
   [window]="pictures"
   [pictures]=""
+  [journal]=""
 )
 
 failures=0

@@ -145,15 +145,15 @@ TEST_F(Recorded, BadRecordingsAreRefusedAndChangeNothing) {
 }
 
 // Bytes changed at random in the journals, behind a whole container: each is
-// refused or replays, and a refused one changes nothing. Changed in the file
-// itself, the checksums refuse every one.
+// refused or replays, and a refused one changes nothing. A bit changed in the
+// file itself is refused, or else reads back exactly what was written.
 TEST_F(Recorded, FuzzedRecordingsAreRefusedOrReplayed) {
   const recording::Journals good = history.journals();
   History target;
   target.open(good);
   const auto end = encoded(target.at(target.steps()));
   std::mt19937 random(7);
-  int refused = 0;
+  int refused = 0, fileRefused = 0;
   for (int round = 0; round < 200; ++round) {
     recording::Journals journals = good;
     Bytes& j = journals[random() % journals.size()];
@@ -166,11 +166,19 @@ TEST_F(Recorded, FuzzedRecordingsAreRefusedOrReplayed) {
       ++refused;
       ASSERT_EQ(encoded(target.at(target.steps())), end);
     }
+    // Deflate does not use every bit of its stream, so a flip may read back the
+    // very journals written; one that changes what the file holds, the
+    // checksums refuse.
     Bytes file = recording::write(good);
     file[recording::kHeaderSize + random() % (file.size() - recording::kHeaderSize)] ^= 0x20;
-    EXPECT_THROW(recording::read(file), journal::Damaged) << "round " << round;
+    try {
+      EXPECT_EQ(recording::read(file), good) << "round " << round;
+    } catch (const journal::Damaged&) {
+      ++fileRefused;
+    }
   }
-  EXPECT_GT(refused, 100);  // the frames' checksums catch most
+  EXPECT_GT(refused, 100);      // the frames' checksums catch most
+  EXPECT_GT(fileRefused, 190);  // nearly every bit of the stream counts
 }
 
 // ---- The replay tool -----------------------------------------------------------------

@@ -130,8 +130,14 @@ export class Browser {
       await Promise.race([this.send("Browser.close"), new Promise((r) => setTimeout(r, 5000))]);
     } finally {
       this.child.kill();
-      await new Promise((resolve) => (this.child.exitCode !== null ? resolve() : this.child.on("exit", resolve)));
-      rmSync(this.profile, { recursive: true, force: true });
+      const ended = () => this.child.exitCode !== null || this.child.signalCode !== null;
+      await new Promise((resolve) => (ended() ? resolve() : this.child.on("exit", resolve)));
+      // Chromium's helper processes can outlive the browser and still write into
+      // the profile; a temporary folder left behind must not fail the run, nor
+      // keep the hooks after this one from closing what they opened.
+      try {
+        rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      } catch {}
     }
   }
 }

@@ -22,9 +22,12 @@ before(async () => {
   browser = await Browser.launch();
 });
 after(async () => {
-  await browser?.close();
-  await server?.close();
-  rmSync(work, { recursive: true, force: true });
+  try {
+    await browser?.close();
+  } finally {
+    await server?.close();
+    rmSync(work, { recursive: true, force: true });
+  }
 });
 
 // Each test's pages close after it, so that the next one is the page in front.

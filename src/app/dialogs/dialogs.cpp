@@ -17,9 +17,9 @@
 
 #include "window/aboutwindow.h"
 
-Dialogs::Answer QtDialogs::ask(QWidget* parent, const QString& title, const QString& text) {
+Dialogs::Answer QtDialogs::ask(QWidget* parent, const QString& title, const QString& text, Answer byDefault) {
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
-  box.setDefaultButton(QMessageBox::No);
+  box.setDefaultButton(byDefault == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
   return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
@@ -71,9 +71,6 @@ int rowOf(const QStringList& filters, const QString& shown) {
   return 0;
 }
 
-// The first ending a row's patterns name: "PNG(*.png) (*.png)" gives "png".
-QString firstEnding(const QString& row) { return row.section('(', -1).section(')', 0, 0).section(' ', 0, 0).mid(2); }
-
 }  // namespace
 
 std::optional<QString> QtDialogs::openFile(QWidget* parent, const QString& startFolder, const QStringList& filters,
@@ -89,14 +86,14 @@ std::optional<QString> QtDialogs::openFile(QWidget* parent, const QString& start
 // A name typed without an ending gets the chosen row's before the dialog checks
 // for an existing file, so it asks before replacing the file really written.
 std::optional<Dialogs::SaveChoice> QtDialogs::saveFile(QWidget* parent, const QString& startFolder,
-                                                       const QStringList& filters, int selectedFilter) {
+                                                       const QStringList& filters, int selectedFilter,
+                                                       const QStringList& endings) {
   QFileDialog dialog(parent);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   prepare(dialog, startFolder, filters, selectedFilter);
   const auto chosenRow = [&] { return rowOf(filters, dialog.selectedNameFilter()); };
-  dialog.setDefaultSuffix(firstEnding(filters.value(chosenRow())));
-  QObject::connect(&dialog, &QFileDialog::filterSelected,
-                   [&] { dialog.setDefaultSuffix(firstEnding(filters.value(chosenRow()))); });
+  dialog.setDefaultSuffix(endings.value(chosenRow()));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, [&] { dialog.setDefaultSuffix(endings.value(chosenRow())); });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return SaveChoice{dialog.selectedFiles().constFirst(), chosenRow()};
 }

@@ -2,27 +2,16 @@
 #include "pictures/clipboardpicture.h"
 
 #include <QBuffer>
-#include <array>
 #include <new>
-#include <utility>
 
+#include "pictureformats.h"
 #include "pictures/picturewriter.h"
-
-namespace {
-
-const std::array<std::pair<QLatin1StringView, PictureFormat>, 3> kOffered = {{
-    {QLatin1StringView("image/png"), PictureFormat::Png},
-    {QLatin1StringView("image/bmp"), PictureFormat::Bmp},
-    {QLatin1StringView("image/jpeg"), PictureFormat::Jpeg},
-}};
-
-}  // namespace
 
 ClipboardPicture::ClipboardPicture(const TiledImage& picture, std::uint32_t back) : picture_(picture), back_(back) {}
 
 QStringList ClipboardPicture::formats() const {
   QStringList names;
-  for (const auto& [name, format] : kOffered) names << name;
+  for (const PictureFormat format : savedFormats()) names << QString::fromStdString(pictureFormat(format).mimeType);
   return names;
 }
 
@@ -30,8 +19,8 @@ bool ClipboardPicture::hasFormat(const QString& mimeType) const { return formats
 
 QVariant ClipboardPicture::retrieveData(const QString& mimeType, QMetaType) const {
   if (const auto done = encoded_.find(mimeType); done != encoded_.end()) return done->second;
-  for (const auto& [name, format] : kOffered) {
-    if (mimeType != name) continue;
+  for (const PictureFormat format : savedFormats()) {
+    if (mimeType.toStdString() != pictureFormat(format).mimeType) continue;
     try {
       QByteArray bytes;
       QBuffer buffer(&bytes);

@@ -17,9 +17,9 @@ class ClipboardPicture : public QMimeData {
   // The picture itself, for a paste into this program: no encoding needed.
   const TiledImage& picture() const { return picture_; }
 
-  // image/png, image/bmp and image/jpeg. Not Qt's own image type: for that, Qt
-  // would flatten the whole picture into one image and encode it in its own
-  // code, where running out of memory would end the program.
+  // The saved formats: image/png, image/bmp and image/jpeg. Not Qt's own image
+  // type: for that, Qt would flatten the whole picture into one image and encode
+  // it in its own code, where running out of memory would end the program.
   QStringList formats() const override;
   bool hasFormat(const QString& mimeType) const override;
 

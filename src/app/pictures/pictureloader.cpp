@@ -2,20 +2,18 @@
 // file reaches the canvas as stale memory, and nothing too big is decoded.
 #include "pictures/pictureloader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 
+#include "pictureformats.h"
+#include "pictures/bitmaps.h"
 #include "pictures/jpegfile.h"
 #include "pictures/pngfile.h"
+#include "pictures/safefile.h"
 
 namespace {
 
@@ -84,12 +82,21 @@ bool cutShort(const QByteArray& bytes, QSize size) {
   return false;
 }
 
+// The canvas holds whole tiles, so a picture a few rows high costs a full row of
+// tiles across its width: counted in tiles, it must stay within the budget too.
+bool tilesFitBudget(qint64 width, qint64 height) {
+  const qint64 tile = TiledImage::kTileSize;
+  return (width + tile - 1) / tile * tile * ((height + tile - 1) / tile * tile) <= Canvas::kMaxPixels;
+}
+
 // A picture Qt has decoded, drawn over the back colour: what it leaves
 // transparent shows that. It is drawn a band of rows at a time into the tiles, so
 // that no second flat copy of it is made.
 TiledImage drawnIntoTiles(const QImage& image, std::uint32_t back) {
   TileWriter tiles(image.width(), image.height(), back);
-  QImage band(image.width(), TiledImage::kTileSize, QImage::Format_RGB32);
+  // No taller than the picture: a wide picture of a few rows stays within the
+  // budget, and so must its band.
+  QImage band(image.width(), std::min(TiledImage::kTileSize, image.height()), QImage::Format_RGB32);
   if (band.isNull()) throw std::bad_alloc();
   for (int y = 0; y < image.height(); y += TiledImage::kTileSize) {
     const int rows = std::min(TiledImage::kTileSize, image.height() - y);
@@ -121,23 +128,11 @@ TiledImage overBackColour(QImage image, std::uint32_t back) {
 }  // namespace
 
 std::optional<TiledImage> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize) {
-  // Only a regular file is read. The check is made on the opened file itself, so
-  // nothing can swap the name in between, and the open does not wait: a FIFO
-  // without a writer would otherwise block the window, and a device could hand
-  // out data for ever. The whole file then comes into memory: the checks look at
-  // its bytes, and the decoders read from memory without further copies.
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  QFile file;
-  struct stat info {};
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) return std::nullopt;
-  QByteArray bytes = file.readAll();
-  if (bytes.size() != info.st_size) return std::nullopt;
-  return loadPictureData(std::move(bytes), backColor, canvasSize);
+  // The whole file comes into memory: the checks look at its bytes, and the
+  // decoders read from memory without further copies.
+  std::optional<QByteArray> bytes = readRegularFile(path, kMaxFileBytes);
+  if (!bytes) return std::nullopt;
+  return loadPictureData(std::move(*bytes), backColor, canvasSize);
 }
 
 std::optional<TiledImage> loadPictureData(QByteArray bytes, std::int32_t backColor, QSize canvasSize) {
@@ -146,10 +141,14 @@ std::optional<TiledImage> loadPictureData(QByteArray bytes, std::int32_t backCol
   device.open(QIODevice::ReadOnly);
   QImageReader::setAllocationLimit(kMaxMegabytes);  // for the whole program; Qt 6.4 starts at 128
   QImageReader reader(&device);  // the format comes from the content, not the name
+  // Only the formats we mean to open are decoded, whatever plugins are installed:
+  // others bring decoders that read other files (SVG) or trust their headers (ICO).
+  if (!openedFormatNamed(reader.format().toStdString())) return std::nullopt;
   // A BMP stored top row first claims a negative height.
   const QSize claimed = reader.size();
   const qint64 width = claimed.width(), height = std::abs(qint64{claimed.height()});
-  if (width <= 0 || height <= 0 || !Canvas::fitsBeside(width, height, canvasSize.width(), canvasSize.height()))
+  if (width <= 0 || height <= 0 || !tilesFitBudget(width, height) ||
+      !Canvas::fitsBeside(width, height, canvasSize.width(), canvasSize.height()))
     return std::nullopt;
   const QSize size(claimed.width(), static_cast<int>(height));
   if (cutShort(bytes, size)) return std::nullopt;
@@ -179,7 +178,8 @@ std::optional<TiledImage> loadPictureData(QByteArray bytes, std::int32_t backCol
 }
 
 std::optional<TiledImage> loadPictureImage(const QImage& image, std::int32_t backColor, QSize canvasSize) {
-  if (image.isNull() || !Canvas::fitsBeside(image.width(), image.height(), canvasSize.width(), canvasSize.height()))
+  if (image.isNull() || !tilesFitBudget(image.width(), image.height()) ||
+      !Canvas::fitsBeside(image.width(), image.height(), canvasSize.width(), canvasSize.height()))
     return std::nullopt;
   return drawnIntoTiles(image, toRGB32(backColor));
 }

@@ -10,11 +10,13 @@
 
 #include "canvas.h"
 
-// The picture in a file Qt can read (BMP, GIF, JPEG, PNG, ...), whatever its name
+// The picture in a file in one of the formats we open (pictureformats.h: BMP,
+// GIF, JPEG, PNG, and WebP and TIFF where Qt has their plugins), whatever its name
 // says, in tiles for the canvas to take over, drawn over the back colour
 // (0x00BBGGRR): what the file leaves transparent,
 // or never fills in, shows the back colour. Nothing when the file cannot be read,
-// holds no picture Qt can decode, is cut short where that cannot be shown safely,
+// holds no picture in one of those formats (judged by its bytes, before any size
+// or pixel is read), is cut short where that cannot be shown safely,
 // or holds a picture that would take a canvas of canvasSize past the canvas's
 // budget (checked before anything is decoded). Only a regular file is opened: a
 // FIFO, socket, device or folder gives nothing at once.

@@ -17,6 +17,10 @@ bool writePicture(QIODevice& device, PictureFormat format, const TiledImage& pic
     case PictureFormat::Bmp:
       return writeBmp(picture, back,
                       [&device](const char* bytes, std::size_t count) { return writeAll(device, bytes, count); });
+    case PictureFormat::Gif:
+    case PictureFormat::Webp:
+    case PictureFormat::Tiff:
+      break;  // opened, never saved
   }
   return false;
 }

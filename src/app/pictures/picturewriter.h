@@ -7,7 +7,7 @@
 
 class QIODevice;
 
-// The picture in the format (JPEG at quality 90); tiles never written in the back
-// colour (0xFFRRGGBB). False when anything failed, the device refusing bytes
-// included.
+// The picture in one of the saved formats (JPEG at quality 90); tiles never
+// written in the back colour (0xFFRRGGBB). False when anything failed, the
+// device refusing bytes included, or the format is one we never save.
 bool writePicture(QIODevice& device, PictureFormat format, const TiledImage& picture, std::uint32_t back);

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <new>
 
+#include "pictureformats.h"
 #include "pictures/clipboardpicture.h"
 #include "pictures/pictureloader.h"
 
@@ -25,13 +26,22 @@ QString firstPictureFile(const QMimeData& data) {
   return {};
 }
 
-// The first type of picture data that Qt can read, such as image/png put on the
-// clipboard by another program.
+// The first type of picture data in a format we open and Qt can read, such as
+// image/png put on the clipboard by another program.
 QString pictureDataFormat(const QMimeData& data) {
   const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
-  for (const QString& format : data.formats())
-    if (readable.contains(format.toLatin1())) return format;
+  for (const PictureFormatInfo& format : pictureFormats()) {
+    const QString type = QString::fromStdString(format.mimeType);
+    if (data.hasFormat(type) && readable.contains(type.toLatin1())) return type;
+  }
   return {};
+}
+
+// Whether the data carries encoded picture bytes of any type, ours or not.
+bool offersPictureBytes(const QMimeData& data) {
+  for (const QString& format : data.formats())
+    if (format.startsWith(QLatin1String("image/"))) return true;
+  return false;
 }
 
 }  // namespace
@@ -50,13 +60,16 @@ SharedPicture sharedPicture(const QMimeData& data, std::int32_t backColor, QSize
   // picture that cannot be opened.
   SharedPicture shared{SharedPicture::Kind::Data, {}, std::nullopt};
   try {
+    // Qt decodes picture bytes of any type into imageData(), SVG and ICO too; so
+    // a picture only at hand decoded is taken only where no bytes come with it.
+    // Bytes only of types we do not open are a picture that cannot be opened.
     if (const auto* ours = qobject_cast<const ClipboardPicture*>(&data))
       shared.picture = ours->picture();
     else if (const QString format = pictureDataFormat(data); !format.isEmpty())
       shared.picture = loadPictureData(data.data(format), backColor, canvasSize);
-    else if (data.hasImage())
+    else if (!offersPictureBytes(data) && data.hasImage())
       shared.picture = loadPictureImage(qvariant_cast<QImage>(data.imageData()), backColor, canvasSize);
-    else
+    else if (!offersPictureBytes(data))
       shared.kind = SharedPicture::Kind::Nothing;
   } catch (const std::bad_alloc&) {
     shared.picture.reset();

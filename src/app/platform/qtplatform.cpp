@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
@@ -20,6 +19,7 @@
 #include "pictures/picturewriter.h"
 #include "pictures/sharedpicture.h"
 #include "pictures/recordings.h"
+#include "pictures/safefile.h"
 #include "window/fonts.h"
 #include "window/links.h"
 
@@ -29,17 +29,26 @@ QColor fromBgr(std::int32_t bgr) { return QColor::fromRgb(toRGB32(bgr)); }
 std::int32_t toBgr(const QColor& c) { return toBGR(c.rgb()); }
 
 // A filter row for the file dialog. Its patterns follow in a trailing "(...)" that
-// the dialog matches in any letter case but does not show. "*.*" means every file,
-// also one without a dot.
+// the dialog matches in any letter case but does not show; a row without endings
+// takes every file, also one without a dot.
 QString filterRow(const FileFilter& f) {
-  const QString pattern = QString::fromStdString(f.pattern).toLower().replace(';', ' ');
-  return QString::fromStdString(f.description) + " (" + (pattern == "*.*" ? "*" : pattern) + ")";
+  QStringList patterns;
+  for (const std::string& ending : f.endings) patterns << "*." + QString::fromStdString(ending);
+  return QString::fromStdString(f.description) + " (" + (patterns.isEmpty() ? "*" : patterns.join(' ')) + ")";
 }
 
 QStringList filterRows(const OpenFileRequest& request) {
   QStringList rows;
   for (const FileFilter& f : request.filters) rows << filterRow(f);
   return rows;
+}
+
+// The ending each row gives a name typed without one.
+QStringList firstEndings(const SaveFileRequest& request) {
+  QStringList endings;
+  for (const FileFilter& f : request.filters)
+    endings << (f.endings.empty() ? QString() : QString::fromStdString(f.endings.front()));
+  return endings;
 }
 
 // The start may name the last file itself; the dialog starts in its folder.
@@ -119,8 +128,10 @@ int QtPlatform::MsgBox(const std::string& prompt, int style, const std::string& 
   const auto arrowUntilAnswered = qScopeGuard([busy] {
     if (busy) QGuiApplication::restoreOverrideCursor();
   });
-  if (style == kStyleYesNoQuestion)
-    return dialogs_.ask(&window_, caption, text) == Dialogs::Answer::Yes ? kAnswerYes : kAnswerNo;
+  if (style == kStyleYesNoQuestion || style == kStyleYesNoQuestionYesDefault) {
+    const auto byDefault = style == kStyleYesNoQuestion ? Dialogs::Answer::No : Dialogs::Answer::Yes;
+    return dialogs_.ask(&window_, caption, text, byDefault) == Dialogs::Answer::Yes ? kAnswerYes : kAnswerNo;
+  }
   dialogs_.warn(&window_, caption, text);
   return kAnswerOk;
 }
@@ -148,20 +159,18 @@ std::optional<TiledImage> QtPlatform::LoadPicture(const std::string& path) {
 
 std::optional<SaveFileChoice> QtPlatform::GetSaveFileName(const SaveFileRequest& request) {
   const auto chosen =
-      dialogs_.saveFile(&window_, startFolder(request), filterRows(request), std::max(request.filterIndex, 1) - 1);
+      dialogs_.saveFile(&window_, startFolder(request), filterRows(request), std::max(request.filterIndex, 1) - 1,
+                        firstEndings(request));
   if (!chosen) return std::nullopt;
   return SaveFileChoice{chosen->path.toStdString(), chosen->filter + 1};
 }
 
-// The new file is written beside the old one and takes its place only once it is
-// complete, so a failure half-way leaves the old file as it was. The rows go to
-// the file straight from the tiles.
+// The rows go to the file straight from the tiles; the old file stays unless the
+// new one is complete.
 bool QtPlatform::SavePicture(const std::string& path, PictureFormat format, const TiledImage& picture,
                              std::uint32_t back) {
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (!writePicture(file, format, picture, back)) return false;  // QSaveFile leaves the old file
-  return file.commit();
+  return saveFileSafely(QString::fromStdString(path),
+                        [&](QIODevice& file) { return writePicture(file, format, picture, back); });
 }
 
 // The clipboard keeps a share of the tiles and lets it go when something else

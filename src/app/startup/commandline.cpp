@@ -58,10 +58,7 @@ CommandLine readCommandLine(const QStringList& arguments) {
     return {0, {}};
   }
   if (parser.isSet(version)) {
-    print(stdout, QStringLiteral("mirvane %1.%2.%3\n")
-                      .arg(MIRVANE_VERSION_MAJOR)
-                      .arg(MIRVANE_VERSION_MINOR)
-                      .arg(MIRVANE_VERSION_PATCH));
+    print(stdout, QStringLiteral("mirvane " MIRVANE_VERSION "\n"));
     return {0, {}};
   }
   const QStringList files = parser.positionalArguments();

@@ -5,9 +5,13 @@
 #include <QEvent>
 #include <utility>
 
+#include "window/canvaswidget.h"
 #include "window/mainwindow.h"
 
-DeferredOpen::DeferredOpen(MainWindow& window) : window_(window) { window.installEventFilter(this); }
+DeferredOpen::DeferredOpen(MainWindow& window) : window_(window) {
+  window.installEventFilter(this);
+  connect(window.canvasWidget(), &CanvasWidget::forwarded, this, &DeferredOpen::openIfFree);  // a stroke may have ended
+}
 
 void DeferredOpen::open(const QString& file) {
   file_ = file;
@@ -24,6 +28,6 @@ bool DeferredOpen::eventFilter(QObject*, QEvent* event) {
 }
 
 void DeferredOpen::openIfFree() {
-  if (file_.isEmpty() || QApplication::activeModalWidget() || !window_.isEnabled()) return;
+  if (file_.isEmpty() || QApplication::activeModalWidget() || !window_.isEnabled() || window_.form().strokeHeld()) return;
   window_.openPictureFile(std::exchange(file_, QString()));
 }

@@ -15,6 +15,7 @@ class DeferredOpen : public QObject {
   // never before the window is shown. While a modal dialog is open (a question the
   // user is answering, the Open or colour dialog) or the window is disabled, it
   // waits until they close; the user's answer then applies to the canvas they saw.
+  // During a stroke it waits for the stroke's end.
   // A newer request replaces one still waiting.
   void open(const QString& file);
 

@@ -1,9 +1,12 @@
 // Mirvane: one copy per user session, then the drawing window.
 #include <QApplication>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 
 #include "dialogs/dialogs.h"
+#include "journal/filesink.h"
+#include "journal/recovery.h"
 #include "platform/qtplatform.h"
 #include "startup/commandline.h"
 #include "startup/deferredopen.h"
@@ -30,6 +33,27 @@ void raiseFileLimit() {
 }
 
 void say(const QString& line) { std::fprintf(stderr, "mirvane: %s\n", line.toLocal8Bit().constData()); }
+
+// Runs an action once, from the event loop, after the widget's first paint: work
+// the user does not see waits until the window is on screen.
+class AfterFirstPaint : public QObject {
+ public:
+  AfterFirstPaint(QWidget* widget, std::function<void()> action) : QObject(widget), action_(std::move(action)) {
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      QMetaObject::invokeMethod(this, action_, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> action_;
+};
 
 }  // namespace
 
@@ -92,6 +116,14 @@ int main(int argc, char* argv[]) {
     if (!file.isEmpty()) deferred.open(file);
   });
   window.show();
-  if (!command.file.isEmpty()) deferred.open(command.file);
+  // Once the window is on screen: a drawing that an earlier run left unsaved is
+  // offered back, then this run's journal starts, from whatever the window holds
+  // by then; a picture named here opens after the question.
+  FileSink journal;
+  new AfterFirstPaint(window.canvasWidget(), [&] {
+    recoverAndKeepJournal(window.form(), journal, window.history());
+    window.canvasWidget()->showChanges();  // a drawing given back is shown at once
+    if (!command.file.isEmpty()) deferred.open(command.file);
+  });
   return QApplication::exec();
 }

@@ -206,11 +206,7 @@ AboutWindow::AboutWindow(QWidget* parent, std::function<void(Link)> openLink, co
   // QDialog centres itself on its parent when shown.
 }
 
-QString aboutTitleText() {
-  return QStringLiteral("Mirvane ver.%1.%2.%3b")
-      .arg(QString::number(MIRVANE_VERSION_MAJOR), QString::number(MIRVANE_VERSION_MINOR),
-           QString::number(MIRVANE_VERSION_PATCH));
-}
+QString aboutTitleText() { return QStringLiteral("Mirvane ver." MIRVANE_VERSION "b"); }
 
 QString aboutMailText(const QString& mail) {
   return mail.isEmpty() ? QString::fromLatin1(kReleaseMonth) : mail + "  " + kReleaseMonth;

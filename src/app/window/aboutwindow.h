@@ -8,7 +8,7 @@
 #include "platform.h"
 #include "window/links.h"
 
-// "Mirvane ver.0.1.2b".
+// "Mirvane ver.0.1.2b" for the project's version 0.1.2.
 QString aboutTitleText();
 // The mail address, two spaces and the release month ("someone@example.net
 // 2026.12"); the release month alone without an address.

@@ -1,6 +1,8 @@
 // The main window: its menus, its timer, the canvas, and what is dropped on it.
 #include "window/mainwindow.h"
 
+#include <malloc.h>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -68,6 +70,11 @@ MainWindow::MainWindow(const PlatformMaker& makePlatform, QWidget* parent)
   addAction(menuKey);
   connect(menuKey, &QAction::triggered, this, [this] { menuBar()->setActiveAction(menuBar()->actions().constFirst()); });
   connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::endOfSession);
+  connect(canvas_.get(), &CanvasWidget::forwarded, this, &MainWindow::takePendingDrop);
+  // The event loop ends after a close or an agreed end of the session: a clean end.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    if (!leaveJournal_) form_.endJournal();
+  });
 
   // The client area below the menu bar is as large as the start picture.
   const int menuHeight = menuBar()->sizeHint().height();
@@ -142,8 +149,7 @@ QAction* MainWindow::addCommand(QMenu* menu, const char* name, const QString& ca
   addAction(action);
   connect(action, &QAction::triggered, this, [this, handler] {
     (form_.*handler)();
-    takeOfferedRecording();
-    canvas_->showChanges();
+    afterCommand();
   });
   return action;
 }
@@ -160,8 +166,20 @@ QAction* MainWindow::addCheckItem(QMenu* menu, MenuItem item, const char* name, 
 
 void MainWindow::openPictureFile(const QString& path) {
   form_.openPicture(path.toStdString());
+  afterCommand();
+}
+
+// A command on the whole canvas (open, paste, save, copy, clear, undo) frees
+// memory all over the heap: the tiles of the canvas it replaced, the decoder's
+// and encoder's buffers. The tiles are small blocks that no fixed mmap threshold
+// could send back to the system on their own, and glibc returns only the top of
+// the heap by itself, so the heap is trimmed after each command, which gives back
+// every free page wherever it lies. The commands are a person's clicks, so its
+// cost (a walk over the free blocks) is never paid in a stroke.
+void MainWindow::afterCommand() {
   takeOfferedRecording();
   canvas_->showChanges();
+  malloc_trim(0);
 }
 
 QSize MainWindow::canvasSize() const { return {form_.canvas().width(), form_.canvas().height()}; }
@@ -197,7 +215,7 @@ void MainWindow::takeOfferedRecording() {
 // is not interrupted, as Save does not interrupt it.
 void MainWindow::saveRecording() {
   if (form_.state().blnDRAW || form_.state().blnERASE) return;
-  SaveFileRequest request{{{"Mirvaneの記録(*.mirvane)", "*.MIRVANE"}}, 1, recordingFolder_.toStdString()};
+  SaveFileRequest request{{recordingFilter()}, 1, recordingFolder_.toStdString()};
   if (request.initialDir.empty()) request.initialDir = platform_->picturesPath();
   const auto choice = platform_->GetSaveFileName(request);
   if (!choice) return;
@@ -215,7 +233,7 @@ void MainWindow::exportAnimation() {
   static constexpr int kSpeeds[] = {1, 4, 16};
   SaveFileRequest request{{}, 1, animationFolder_.toStdString()};
   for (const int speed : kSpeeds)
-    request.filters.push_back({"アニメーションPNG " + std::to_string(speed) + "×(*.png)", "*.PNG"});
+    request.filters.push_back({"アニメーションPNG " + std::to_string(speed) + "×(*.png)", {"png"}});
   if (request.initialDir.empty()) request.initialDir = platform_->picturesPath();
   const auto choice = platform_->GetSaveFileName(request);
   if (!choice) return;
@@ -272,7 +290,7 @@ void MainWindow::drawFromMoment(std::size_t step) {
   if (step >= history_.steps()) return;  // now is the canvas already
   canvas_->showMoment(std::nullopt);
   form_.openPictureData(history_.at(step).canvas);
-  canvas_->showChanges();
+  afterCommand();
   historyWindow_->refresh();
 }
 
@@ -282,11 +300,15 @@ void MainWindow::tick() {
 }
 
 // Closing by the close box, File > Exit or the end of the desktop session asks the
-// core first; it cancels when a changed canvas is to be kept.
+// core first; it cancels when a changed canvas is to be kept. A close that goes
+// ahead is a clean end: the journal is not needed any more.
 void MainWindow::closeEvent(QCloseEvent* event) {
   int cancel = 0;
   form_.Form_QueryUnload(cancel);
-  if (cancel != 0) event->ignore();
+  if (cancel != 0)
+    event->ignore();
+  else
+    form_.endJournal();
 }
 
 // A drop is always a copy, whatever the source proposes: a source that carries out
@@ -304,25 +326,32 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 // The data is read while the drop lasts; the picture opens after it has ended, so
-// that a failure message does not hold up the program the drag came from.
+// that a failure message does not hold up the program the drag came from, and
+// not before a stroke under way has ended, so that the pen does not go on
+// drawing over it.
 void MainWindow::dropEvent(QDropEvent* event) {
-  SharedPicture dropped = sharedPicture(*event->mimeData(), form_.canvas().BackColor(), canvasSize());
+  pendingDrop_ = sharedPicture(*event->mimeData(), form_.canvas().BackColor(), canvasSize());
   event->setDropAction(Qt::CopyAction);
   event->accept();
-  QMetaObject::invokeMethod(
-      this,
-      [this, dropped = std::move(dropped)] {
-        form_.Form_Drop(dropped);
-        takeOfferedRecording();
-        canvas_->showChanges();
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, &MainWindow::takePendingDrop, Qt::QueuedConnection);
+}
+
+void MainWindow::takePendingDrop() {
+  if (!pendingDrop_ || form_.strokeHeld()) return;
+  const SharedPicture dropped = *std::exchange(pendingDrop_, std::nullopt);
+  form_.Form_Drop(dropped);
+  afterCommand();
 }
 
 // The desktop session is ending: a changed canvas is asked about as at any close,
-// and No keeps the session from ending.
+// and No keeps the session from ending. A session that ends without letting us
+// ask leaves the journal of a drawing that would be lost, and the next start
+// offers the drawing back.
 void MainWindow::endOfSession(QSessionManager& manager) {
-  if (!manager.allowsInteraction()) return;
+  if (!manager.allowsInteraction()) {
+    leaveJournal_ = form_.wouldLoseDrawing();
+    return;
+  }
   int cancel = 0;
   form_.Form_QueryUnload(cancel);
   manager.release();

@@ -76,6 +76,9 @@ class MainWindow : public QMainWindow {
   void placeFrame(QPoint topLeft);
   // After every command that may have opened a picture.
   void takeOfferedRecording();
+  // What follows every command: a recording it opened taken, its changes shown,
+  // the memory it freed given back.
+  void afterCommand();
   // ﾌｧｲﾙ > 記録を保存: the history as a recording.
   void saveRecording();
   // ﾌｧｲﾙ > ｱﾆﾒｰｼｮﾝを書き出す: the making as an animated PNG.
@@ -84,6 +87,7 @@ class MainWindow : public QMainWindow {
   void showHistory();
   void drawFromMoment(std::size_t step);
   void endOfSession(QSessionManager& manager);
+  void takePendingDrop();
 
   std::unique_ptr<Platform> platform_;
   TickTimer tickTimer_;
@@ -106,4 +110,6 @@ class MainWindow : public QMainWindow {
     QSize frame;
   };
   std::optional<Placement> placing_;
+  bool leaveJournal_ = false;  // the session ends without a question: the journal stays
+  std::optional<SharedPicture> pendingDrop_;  // dropped during a stroke
 };
