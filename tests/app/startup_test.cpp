@@ -13,13 +13,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "fake_dialogs.h"
 #include "picture_files.h"
-#include "platform/qtplatform.h"
 #include "startup/deferredopen.h"
 #include "startup/handover.h"
 #include "startup/singleinstance.h"
-#include "window/mainwindow.h"
+#include "window_fixture.h"
 
 using namespace std::chrono_literals;
 
@@ -404,27 +402,12 @@ class StartupTest : public QObject {
 
 // The window's side: a picture named from outside opens only when the window is
 // free, and a later start brings the window back.
-class DeferredOpenTest : public QObject {
+class DeferredOpenTest : public QObject, WindowFixture {
   Q_OBJECT
 
-  QTemporaryDir dir;
-  FakeDialogs* dialogs = nullptr;
-  MainWindow* window = nullptr;
-
-  QRgb corner() const { return window->form().canvas().pixel(0, 0); }
-
  private slots:
-  void init() {
-    QVERIFY(dir.isValid());
-    dialogs = new FakeDialogs;
-    window = new MainWindow(QtPlatform::maker(*dialogs));
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-  }
-  void cleanup() {
-    delete window;
-    delete dialogs;
-  }
+  void init() { showWindow(); }
+  void cleanup() { closeWindow(); }
 
   void opensFromTheEventLoopAsFileOpenDoes() {
     DeferredOpen deferred(*window);
