@@ -69,11 +69,8 @@ class CommandsTest : public QObject, WindowFixture {
   // A picture in the program's own folder, in any letter case, keeps the first
   // Open there.
   void firstOpenStartsInTheProgramsFolderWhenItHoldsPictures() {
-    QFile picture(QDir(QCoreApplication::applicationDirPath()).filePath("mirvane-test-picture.JfIf"));
-    QVERIFY(picture.open(QIODevice::WriteOnly));
-    picture.close();
+    if (!inChild()) return passesInChild(QTest::currentTestFunction(), {"picture.JfIf"});
     action("mnuFILEOPEN")->trigger();  // cancelled
-    picture.remove();
     QCOMPARE(dialogs->openCalls.back().folder, QCoreApplication::applicationDirPath());
   }
 

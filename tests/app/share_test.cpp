@@ -209,16 +209,11 @@ class ShareTest : public QObject, WindowFixture {
       QCOMPARE(read(path), old);
       QCOMPARE(QDir(dir.filePath("full")).entryList(QDir::Files), (QStringList{"filler", "old.png"}));
     } else if (tag == "folder without write permission") {
-      // Root writes anywhere, so the save runs as nobody, who may enter but not write.
+      // Root writes anywhere, so root runs this row as nobody.
+      if (::geteuid() == 0 && !inChild()) return passesInChild(QTest::currentTestFunction() + (":" + tag), {}, 65534);
       QVERIFY(QDir(dir.path()).mkdir("locked"));
-      const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                            QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-      QVERIFY(QFile::setPermissions(dir.filePath("locked"), readOnly));
-      QVERIFY(QFile::setPermissions(dir.path(), readOnly | QFileDevice::WriteOwner));
-      const bool root = ::geteuid() == 0;
-      if (root) QCOMPARE(::seteuid(65534), 0);
+      QVERIFY(QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
       saveAs(path);
-      if (root) QCOMPARE(::seteuid(0), 0);
     } else {
       saveAs(path);
     }

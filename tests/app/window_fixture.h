@@ -4,11 +4,16 @@
 // and this, calls showWindow() in init() and closeWindow() in cleanup().
 #pragma once
 
+#include <grp.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,5 +79,38 @@ class WindowFixture {
     const frmMAIN& f = window->form();
     return {f.canvas().Image().pixels, f.picIMGBUF(0).pixels, f.picIMGBUF(1).pixels, state().blnBUFSEL,
             state().blnMODIFIED, state().strLASTFILE};
+  }
+
+  // What the test process itself cannot do without harm to the tests after it (run
+  // as another user) or to the build folder (hold pictures in the program's own
+  // folder) a copy of the test program does, in a folder of its own with empty
+  // files of the names given beside it, in a child process that runs one test
+  // function (or "function:row") and ends.
+  static bool inChild() { return qEnvironmentVariableIsSet("MIRVANE_TEST_CHILD"); }
+  static void passesInChild(const QString& function, const QStringList& besideIt = {}, std::optional<uid_t> user = {}) {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString program = folder.filePath(QFileInfo(self).fileName());
+    QVERIFY(QFile::copy(self, program));
+    for (const QString& name : besideIt) QVERIFY(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
+    QVERIFY(QDir(folder.path()).mkdir("tmp"));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("MIRVANE_TEST_CHILD", "1");
+    environment.insert("TMPDIR", folder.filePath("tmp"));
+    child.setProcessEnvironment(environment);
+    if (user) {
+      // The user reaches the copy and owns its temporary folder.
+      QVERIFY(QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::ReadOther | QFile::ExeOther));
+      QCOMPARE(::chown(QFile::encodeName(folder.filePath("tmp")).constData(), *user, *user), 0);
+      child.setChildProcessModifier([id = *user] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(125);
+      });
+    }
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(program, {function});
+    QVERIFY(child.waitForFinished(60000));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAll().constData());
   }
 };
