@@ -139,9 +139,10 @@ class ShareTest : public QObject, WindowFixture {
     const QImage saved = reader.read().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(saved.size(), QSize(640, 420));
     if (format == "jpeg") {
-      // Lossy: the pen's one-pixel line rings, but on average the colours hold.
+      // Lossy: the pen's one-pixel line rings. Saved at quality 90 the colours are
+      // off by half a step on average (0.50); at 80 it would be 0.63, at 40 1.7.
       const double mean = meanDifference(saved, canvas());
-      QVERIFY2(mean < 2, qPrintable(QString::number(mean)));
+      QVERIFY2(mean < 0.6, qPrintable(QString::number(mean)));
     } else {
       QCOMPARE(saved, canvas());
     }
