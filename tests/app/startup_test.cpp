@@ -447,13 +447,33 @@ class DeferredOpenTest : public QObject, WindowFixture {
     QVERIFY(dialogs->warned.isEmpty());
   }
 
+  // The window comes back from wherever the user went meanwhile, and so does a
+  // question it waits on, in front of it and taking the keys.
+  void aLaterStartBringsTheWindowBack_data() {
+    QTest::addColumn<bool>("asking");
+    QTest::newRow("the window") << false;
+    QTest::newRow("a question the window waits on") << true;
+  }
   void aLaterStartBringsTheWindowBack() {
+    QFETCH(bool, asking);
+    QDialog question(window);
+    question.setWindowModality(Qt::WindowModal);
+    if (asking) {
+      question.show();
+      QVERIFY(QTest::qWaitForWindowActive(&question));
+    }
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
     window->showMinimized();
     QTRY_VERIFY(window->isMinimized());
+
     window->bringToFront();
     QTRY_VERIFY(!window->isMinimized());
     QVERIFY(window->isVisible());
-    QTRY_VERIFY(window->isActiveWindow());
+    QWidget* front = asking ? static_cast<QWidget*>(&question) : window;
+    QTRY_VERIFY(front->isActiveWindow());
   }
 };
 
