@@ -13,35 +13,18 @@
 #include "chase.h"
 #include "fake_platform.h"
 #include "frmMAIN.h"
+#include "orbit.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Drag 9 holds the pen on a circle of radius about 10 around a still target: the
-// pull towards the target balances the one-pixel step there, so the pen moves,
-// and stamps, on every step of a run of any length without ever resting.
-constexpr float kOrbitDrag = 9;
-// Where the orbit starts: the pen at kPenX, kPenY heading along +x, the target
-// kOrbitRadius below it, well inside a 400 x 400 canvas.
-constexpr float kPenX = 195, kPenY = 200, kOrbitRadius = 10;
-// Every pixel the pen paints on its orbit, brush included, lies this close to the
-// target.
-constexpr int kOrbitReach = 16;
-
-// Whether everything painted since the last look lay around (x, y), as it does
-// when the pen circled there the whole time instead of wandering off.
-bool paintedOnlyNear(Rect painted, float x, float y) {
-  const Rect near{static_cast<int>(x) - kOrbitReach, static_cast<int>(y) - kOrbitReach,
-                  static_cast<int>(x) + kOrbitReach, static_cast<int>(y) + kOrbitReach};
-  return !painted.empty() && painted.left >= near.left && painted.top >= near.top &&
-         painted.right <= near.right && painted.bottom <= near.bottom;
-}
-
-Bitmap whitePicture(int w, int h) {
-  return {w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
-                                           toRGB32(Canvas::kWhite))};
-}
+using orbit::kDrag;
+using orbit::kPenX;
+using orbit::kPenY;
+using orbit::kRadius;
+using orbit::paintedOnlyNear;
+using orbit::whitePicture;
 
 // ---- One chase step ------------------------------------------------------------
 
@@ -51,7 +34,7 @@ void MovePenStep(benchmark::State& state, float targetY, bool moves) {
   modMIR m;
   resetSettings(m);
   resetColours(m);
-  m.sngDRAG = kOrbitDrag;
+  m.sngDRAG = kDrag;
   Canvas canvas;
   canvas.resizeClient(400, 400);
   canvas.takeDirty();
@@ -70,7 +53,7 @@ void MovePenStep(benchmark::State& state, float targetY, bool moves) {
   else if (moves && !paintedOnlyNear(canvas.takeDirty(), m.sngTX, m.sngTY))
     state.SkipWithError("the pen left its orbit");
 }
-BENCHMARK_CAPTURE(MovePenStep, moving, kPenY + kOrbitRadius, true);
+BENCHMARK_CAPTURE(MovePenStep, moving, kPenY + kRadius, true);
 BENCHMARK_CAPTURE(MovePenStep, resting, kPenY + 0.5f, false);  // squared distance 0.25
 
 // ---- One timer tick ------------------------------------------------------------
@@ -78,39 +61,14 @@ BENCHMARK_CAPTURE(MovePenStep, resting, kPenY + 0.5f, false);  // squared distan
 // The tick as the window runs it: 100 steps of a draw stroke whose target the pen
 // circles, brushes chosen from the Line menu.
 void TimerTick(benchmark::State& state) {
-  using Menu = void (frmMAIN::*)();
-  constexpr Menu kBrushMenu[] = {&frmMAIN::mnuLINEa_Click, &frmMAIN::mnuLINEb_Click, &frmMAIN::mnuLINEc_Click,
-                                 &frmMAIN::mnuLINEd_Click};
   const auto brush = static_cast<std::int32_t>(state.range(0));
-
-  FakePlatform platform;
-  frmMAIN form{platform, whitePicture(frmMAIN::kDesignWidth, frmMAIN::kDesignHeight)};
-  form.Form_Load();
-  form.Form_Resize(frmMAIN::kDesignWidth, frmMAIN::kDesignHeight);
-  (form.*kBrushMenu[brush])();
-  for (int i = 0; i < 3; ++i) form.Form_KeyDown(kKeyLeft, 0);  // drag 6 to 9
-  // Press five pixels left of the orbit's start and pull to the right: one tick at
-  // the start-up five steps leaves the pen there heading along +x. Then the target
-  // goes beside it.
-  form.Form_MouseDown(kLeftButton, 0, kPenX - 5, kPenY);
-  form.Form_MouseMove(kLeftButton, 0, kPenX + 100, kPenY);
-  form.tmrCALL_Timer();
-  form.Form_MouseMove(kLeftButton, 0, kPenX, kPenY + kOrbitRadius);
-  form.Form_KeyPress('9');                                      // 90 steps
-  for (int i = 0; i < 10; ++i) form.Form_KeyDown(kKeyUp, 0);  // 100 steps
-  const modMIR& m = form.state();
-  if (m.lngSTEPS != 100 || m.sngDRAG != kOrbitDrag || m.lngBRUSH != brush || m.sngPX != kPenX ||
-      m.sngPY != kPenY) {
+  orbit::Window window(brush);
+  if (!window.ready(brush)) {
     state.SkipWithError("the stroke was not set up as intended");
     return;
   }
-
-  for (auto _ : state) form.tmrCALL_Timer();
-
-  // A pen that rested would rest for good under a still target, so a last step
-  // that moved means every step did.
-  if (!(m.sngDIST2 > 2.0f) || !paintedOnlyNear(form.takeDirty(), m.sngTX, m.sngTY))
-    state.SkipWithError("the pen did not keep circling");
+  for (auto _ : state) window.form.tmrCALL_Timer();
+  if (!window.keptCircling()) state.SkipWithError("the pen did not keep circling");
 }
 BENCHMARK(TimerTick)->ArgName("lngBRUSH")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 

@@ -11,7 +11,7 @@ int sign(float v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 }  // namespace
 
-void stampBrush(const modMIR& m, Canvas& canvas) {
+void stampBrush(const modMIR& m, Canvas& canvas) noexcept {
   const double x = m.sngPX, y = m.sngPY;
   const std::int32_t colour = m.lngCOLOR;
   switch (m.lngBRUSH) {

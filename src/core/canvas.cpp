@@ -25,7 +25,7 @@ int clampTo(std::int64_t v, int hi) { return static_cast<int>(std::clamp<std::in
 
 }  // namespace
 
-void Rect::unite(const Rect& r) {
+void Rect::unite(const Rect& r) noexcept {
   if (r.empty()) return;
   if (empty()) {
     *this = r;
@@ -80,7 +80,7 @@ void Canvas::placeTiles(const TiledImage& from, TiledImage& into) {
       into.tiles_[into.index(column, row)] = from.tiles_[from.index(column, row)];
 }
 
-Canvas::Tile* Canvas::writableTile(int column, int row) {
+Canvas::Tile* Canvas::writableTile(int column, int row) noexcept {
   std::shared_ptr<Tile>& t = image_.tiles_[image_.index(column, row)];
   try {
     if (!t) {
@@ -95,7 +95,7 @@ Canvas::Tile* Canvas::writableTile(int column, int row) {
   return t.get();
 }
 
-void Canvas::setPixel(std::int64_t x, std::int64_t y, std::uint32_t rgb) {
+void Canvas::setPixel(std::int64_t x, std::int64_t y, std::uint32_t rgb) noexcept {
   if (x < 0 || y < 0 || x >= width() || y >= height()) return;
   const int px = static_cast<int>(x), py = static_cast<int>(y);
   Tile* t = writableTile(px / kTile, py / kTile);
@@ -104,12 +104,12 @@ void Canvas::setPixel(std::int64_t x, std::int64_t y, std::uint32_t rgb) {
   dirty_.unite({px, py, px + 1, py + 1});
 }
 
-void Canvas::PSet(float x, float y, std::int32_t colour) {
+void Canvas::PSet(float x, float y, std::int32_t colour) noexcept {
   if (std::isnan(x) || std::isnan(y)) return;
   setPixel(toPixel(x), toPixel(y), toRGB32(colour));
 }
 
-void Canvas::Line(float x1, float y1, float x2, float y2, std::int32_t colour) {
+void Canvas::Line(float x1, float y1, float x2, float y2, std::int32_t colour) noexcept {
   if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return;
   const std::int64_t ax = toPixel(x1), ay = toPixel(y1);
   const std::int64_t dx = toPixel(x2) - ax, dy = toPixel(y2) - ay;

@@ -17,7 +17,7 @@ struct Rect {
   bool empty() const { return left >= right || top >= bottom; }
   int width() const { return right - left; }
   int height() const { return bottom - top; }
-  void unite(const Rect& r);
+  void unite(const Rect& r) noexcept;
   bool operator==(const Rect&) const = default;
 };
 
@@ -64,9 +64,9 @@ class Canvas {
   // Coordinates are canvas pixels as single-precision values; each becomes a pixel
   // by rounding to nearest, ties to even. What falls outside the bitmap is dropped,
   // and so is a pixel whose tile cannot be allocated.
-  void PSet(float x, float y, std::int32_t colour);
+  void PSet(float x, float y, std::int32_t colour) noexcept;
   // A one-pixel segment that leaves its end point unpainted.
-  void Line(float x1, float y1, float x2, float y2, std::int32_t colour);
+  void Line(float x1, float y1, float x2, float y2, std::int32_t colour) noexcept;
   // A filled box spanned by two corners, both corners included.
   void fillBox(float x1, float y1, float x2, float y2, std::int32_t colour);
   // The whole persistent bitmap in the back colour.
@@ -100,9 +100,9 @@ class Canvas {
   // The tile at a grid position, ready to be written: made in the back colour if
   // it was never written, copied first if a snapshot shares it. Null when memory
   // runs out.
-  Tile* writableTile(int column, int row);
+  Tile* writableTile(int column, int row) noexcept;
   void fillRect(const Rect& r, std::uint32_t rgb);
-  void setPixel(std::int64_t x, std::int64_t y, std::uint32_t rgb);
+  void setPixel(std::int64_t x, std::int64_t y, std::uint32_t rgb) noexcept;
   void dirtyAll() { dirty_.unite({0, 0, image_.width(), image_.height()}); }
 
   TiledImage image_;

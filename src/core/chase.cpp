@@ -17,7 +17,7 @@ constexpr double kDragScale = 0.1;
 
 }  // namespace
 
-bool MovePen(modMIR& m, Canvas& canvas) {
+bool MovePen(modMIR& m, Canvas& canvas) noexcept {
   using D = double;
   m.sngDX = sng(D{m.sngTX} - D{m.sngPX});
   m.sngDY = sng(D{m.sngTY} - D{m.sngPY});

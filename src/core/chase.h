@@ -12,4 +12,8 @@
 //
 // Every assignment is evaluated in double precision and rounded to single once,
 // when it is stored, so that the path is the same to the bit on every machine.
-bool MovePen(modMIR& m, Canvas& canvas);
+//
+// A step never throws (a tile that cannot be had is skipped, as the canvas says),
+// and saying so down to the pixel spares the browser build, whose exceptions are
+// emulated, a wrapper call around each of the hundred steps of a tick.
+bool MovePen(modMIR& m, Canvas& canvas) noexcept;

@@ -98,6 +98,27 @@ class HistoryTest : public QObject, WindowFixture {
     QTRY_COMPARE_WITH_TIMEOUT(slider->value(), slider->maximum(), 20000);
     QCOMPARE(history->findChild<QPushButton*>("historyPlay")->text(), QStringLiteral("再生"));
   }
+
+  // The history window goes where it hides nothing of the main window, on the
+  // first side with room: right, left, below, above.
+  void besideTheMainWindow_data() {
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<QPoint>("placed");
+    const QRect screen(0, 0, 1024, 768);
+    QTest::newRow("right") << screen << QRect(100, 100, 400, 400) << QPoint(508, 100);
+    QTest::newRow("left") << screen << QRect(500, 100, 400, 400) << QPoint(70, 100);
+    QTest::newRow("below, centred on a small screen") << screen << QRect(312, 163, 402, 442) << QPoint(312, 613);
+    QTest::newRow("above") << screen << QRect(312, 300, 402, 460) << QPoint(312, 192);
+    QTest::newRow("no room: right, on the screen") << screen << QRect(312, 20, 402, 700) << QPoint(602, 20);
+    QTest::newRow("a second screen") << QRect(1024, 0, 1024, 768) << QRect(1124, 100, 400, 400) << QPoint(1532, 100);
+  }
+  void besideTheMainWindow() {
+    QFETCH(QRect, area);
+    QFETCH(QRect, main);
+    QFETCH(QPoint, placed);
+    QCOMPARE(besideWindow(main, QSize(422, 100), area), placed);
+  }
 };
 
 QTEST_MAIN(HistoryTest)

@@ -48,7 +48,8 @@ for script in postinst postrm; do
 done
 
 dpkg-deb -c "$deb" | awk '{ print $6 }' >"$work/files"
-for file in ./usr/bin/mirvane ./usr/share/applications/org.mirvane.Mirvane.desktop \
+for file in ./usr/bin/mirvane ./usr/bin/mirvane-replay ./usr/share/man/man1/mirvane-replay.1.gz \
+            ./usr/share/applications/org.mirvane.Mirvane.desktop \
             ./usr/share/metainfo/org.mirvane.Mirvane.metainfo.xml ./usr/share/mirvane/manual.html \
             ./usr/share/icons/hicolor/256x256/apps/mirvane.png ./usr/share/man/man1/mirvane.1.gz \
             ./usr/share/doc/mirvane/copyright ./usr/share/doc/mirvane/changelog.gz \

@@ -60,21 +60,31 @@ done
 svg="$share/icons/hicolor/scalable/apps/mirvane.svg"
 check "the scalable icon is an SVG" grep -q '<svg ' "$svg"
 
-check "the man page is installed compressed" test -s "$share/man/man1/mirvane.1.gz"
-man="$work/mirvane.1"
-zcat "$share/man/man1/mirvane.1.gz" >"$man"
-# PostScript's standard fonts have no Japanese, so the menus' captions are only
-# missing glyphs there (-Wchar); every other warning counts on both devices.
-for device in ps utf8; do
-  nochar=()
-  [ "$device" = ps ] && nochar=(-Wchar)
-  groff -k -man -ww "${nochar[@]}" -z -T"$device" "$man" >"$work/groff" 2>&1
-  [ ! -s "$work/groff" ] && ok "the man page renders without a warning ($device)" ||
-    { fail "the man page renders without a warning ($device)"; cat "$work/groff"; }
-done
-check "the man page names the version" grep -qF "\"Mirvane $version\"" "$man"
-for section in SYNOPSIS OPTIONS MOUSE KEYS FILES 'EXIT STATUS'; do
-  check "the man page has $section" grep -qx ".SH \"\\?$section\"\\?" "$man"
+check "the replay tool is installed" test -x "$prefix/bin/mirvane-replay"
+man_page() {  # man_page PROGRAM SECTION...: its page is installed, renders and has these sections
+  local program=$1 man="$work/$1.1"
+  shift
+  check "$program's man page is installed compressed" test -s "$share/man/man1/$program.1.gz"
+  zcat "$share/man/man1/$program.1.gz" >"$man"
+  # PostScript's standard fonts have no Japanese, so the menus' captions are only
+  # missing glyphs there (-Wchar); every other warning counts on both devices.
+  for device in ps utf8; do
+    nochar=()
+    [ "$device" = ps ] && nochar=(-Wchar)
+    groff -k -man -ww "${nochar[@]}" -z -T"$device" "$man" >"$work/groff" 2>&1
+    [ ! -s "$work/groff" ] && ok "$program's man page renders without a warning ($device)" ||
+      { fail "$program's man page renders without a warning ($device)"; cat "$work/groff"; }
+  done
+  check "$program's man page names the version" grep -qF "\"Mirvane $version\"" "$man"
+  for section in "$@"; do
+    check "$program's man page has $section" grep -qx ".SH \"\\?$section\"\\?" "$man"
+  done
+}
+man_page mirvane SYNOPSIS OPTIONS MOUSE KEYS FILES 'EXIT STATUS'
+man_page mirvane-replay SYNOPSIS OPTIONS 'EXIT STATUS'
+# The page and the tool's own usage name the same options.
+for option in $("$prefix/bin/mirvane-replay" --help | grep -o -- '--[a-z]*' | sort -u); do
+  check "mirvane-replay's man page has $option" grep -qE "^\.BI? \\\\-\\\\-${option#--}( |\$)" "$work/mirvane-replay.1"
 done
 
 # The program reads its pages at run time, so they must not be where a
@@ -88,12 +98,12 @@ check "the home page names the version" grep -qF "バージョン $version<" "$s
 if find "$share/doc" -name '*.html' | grep -q .; then fail "no page under share/doc"; else ok "no page under share/doc"; fi
 
 # Nothing of the machine that built it: neither the source nor the build folder.
-strings -a "$prefix/bin/mirvane" >"$work/strings"
+strings -a "$prefix/bin/mirvane" "$prefix/bin/mirvane-replay" >"$work/strings"
 for folder in "$source_dir" "$build_dir"; do
   if grep -qF "$folder" "$work/strings"; then
-    fail "no '$folder' in the program"; grep -F "$folder" "$work/strings" | head -5
+    fail "no '$folder' in the programs"; grep -F "$folder" "$work/strings" | head -5
   else
-    ok "no '$folder' in the program"
+    ok "no '$folder' in the programs"
   fi
 done
 
@@ -116,6 +126,8 @@ runs 0 '^Usage: ' --help
 runs 0 '^mirvane 0\.1\.2$' --version
 runs 2 "unknown option '--bogus'" --bogus
 runs 1 'no display'
+"$prefix/bin/mirvane-replay" --help >"$work/run" 2>&1 && grep -q '^usage: mirvane-replay ' "$work/run" &&
+  ok "mirvane-replay --help gives 0" || { fail "mirvane-replay --help gives 0"; sed 's/^/  /' "$work/run"; }
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

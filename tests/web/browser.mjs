@@ -111,8 +111,10 @@ export class Browser {
     return () => this.listeners.splice(this.listeners.indexOf(wrapped), 1);
   }
 
-  async newPage(url) {
-    const { targetId } = await this.send("Target.createTarget", { url: "about:blank" });
+  // A page, in a context of its own (browserContextId) when given: one with no
+  // cache, no cookies and no service worker of its own yet.
+  async newPage(url, browserContextId = undefined) {
+    const { targetId } = await this.send("Target.createTarget", { url: "about:blank", browserContextId });
     const { sessionId } = await this.send("Target.attachToTarget", { targetId, flatten: true });
     const page = new Page(this, sessionId, targetId);
     await page.send("Page.enable");

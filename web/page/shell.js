@@ -62,18 +62,33 @@ function sizeOfClient() {
   return [Math.max(1, Math.floor(box.width)), Math.max(1, Math.floor(box.height))];
 }
 
+function sizeCanvas(w, h) {
+  canvas.width = w;
+  canvas.height = h;
+  canvas.style.width = w + "px";
+  canvas.style.height = h + "px";
+}
+
 function resize() {
   pendingSize = sizeOfClient();
   if (working || !Mirvane.started) return;
   const [w, h] = pendingSize;
   pendingSize = null;
   if (w === canvas.width && h === canvas.height) return;
-  canvas.width = w;
-  canvas.height = h;
-  canvas.style.width = w + "px";
-  canvas.style.height = h + "px";
+  sizeCanvas(w, h);
   Module._mirvane_resize(w, h);
 }
+
+// The start picture over the white back colour is what the core shows first, so
+// it is shown as soon as it has come, while the wasm still compiles; the core
+// then paints the same pixels over it and takes input from then on.
+startPicture.then((image) => {
+  if (Mirvane.started) return;
+  sizeCanvas(...sizeOfClient());
+  context.fillStyle = "#ffffff";
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  context.putImageData(new ImageData(pixelsOf(image, 0xffffff), image.width, image.height), 0, 0);
+});
 
 async function start() {
   const image = await startPicture;
@@ -81,10 +96,7 @@ async function start() {
   const at = Module._malloc(rgba.length);
   HEAPU8.set(rgba, at);
   const [w, h] = sizeOfClient();
-  canvas.width = w;
-  canvas.height = h;
-  canvas.style.width = w + "px";
-  canvas.style.height = h + "px";
+  sizeCanvas(w, h);
   Mirvane.started = true;
   Module._mirvane_start(at, image.width, image.height, w, h);
   Module._free(at);

@@ -16,8 +16,25 @@ namespace {
 
 constexpr int kTickMs = 50;  // a tick of the pen, played at 1x
 constexpr int kSpeeds[] = {1, 4, 16};
+constexpr int kGap = 8;  // between the two windows' frames
 
 }  // namespace
+
+QPoint besideWindow(const QRect& main, const QSize& outer, const QRect& area) {
+  const auto within = [&](QPoint p) {
+    return QPoint(std::clamp(p.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())),
+                  std::clamp(p.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+  };
+  const QPoint right(main.right() + 1 + kGap, main.top());
+  const QPoint sides[] = {right, {main.left() - kGap - outer.width(), main.top()},
+                          {main.left(), main.bottom() + 1 + kGap}, {main.left(), main.top() - kGap - outer.height()}};
+  for (const QPoint side : sides) {
+    // A side has room when keeping the window on screen does not push it onto the main one.
+    const QRect placed(within(side), outer);
+    if (area.contains(placed) && !placed.intersects(main)) return placed.topLeft();
+  }
+  return within(right);
+}
 
 MomentSlider::MomentSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
   setObjectName("historySlider");

@@ -13,6 +13,12 @@ class History;
 class QComboBox;
 class QPushButton;
 
+// Where a window of outer size `outer` goes beside the main window's frame
+// `main`, within `area`: right of it, else left, below, above, whichever side
+// has room first, so that the moment it shows is never hidden under it. Where
+// no side has room, it stays on the right, within the area.
+QPoint besideWindow(const QRect& main, const QSize& outer, const QRect& area);
+
 // The slider: its marks are the strokes' ends, Home and End go to the start and
 // to now, the arrows from stroke end to stroke end.
 class MomentSlider : public QSlider {

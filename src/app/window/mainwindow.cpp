@@ -278,7 +278,9 @@ void MainWindow::showHistory() {
   }
   historyWindow_->refresh();
   canvas_->showMoment(std::nullopt);
-  historyWindow_->move(frameGeometry().topRight() + QPoint(8, 0));
+  // Its frame is not known before it is first shown: the main window's stands in.
+  const QSize outer = historyWindow_->size() + (frameGeometry().size() - size());
+  historyWindow_->move(besideWindow(frameGeometry(), outer, screen()->availableGeometry()));
   historyWindow_->show();
   historyWindow_->raise();
   historyWindow_->activateWindow();
