@@ -4,7 +4,9 @@
 // an animation at 1×.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
@@ -18,7 +20,9 @@
 namespace {
 
 // Steady drawing at 20 ticks a second: a stroke of four seconds that circles
-// the pointer, then half a second's pause, over and over.
+// the pointer, then half a second's pause, over and over. A hand never draws
+// the same circle twice: the pointer wavers by a few pixels, or the recording
+// would compress as well as a loop of identical strokes does.
 History& drawn(int minutes) {
   static std::map<int, std::unique_ptr<History>> made;
   auto& h = made[minutes];
@@ -30,13 +34,15 @@ History& drawn(int minutes) {
   h = std::make_unique<History>();
   form->keepJournal(*h);
   const int ticks = minutes * 60 * 20;
+  std::mt19937 hand(minutes);
+  std::normal_distribution<float> waver(0, 2);
   for (int t = 0; t < ticks;) {
     const float cx = 100.0f + static_cast<float>(t % 600), cy = 100.0f + static_cast<float>(t % 400);
     form->Form_MouseDown(kLeftButton, 0, cx, cy);
     for (int i = 0; i < 80 && t < ticks; ++i, ++t) {
       const double a = i * 0.15;
-      form->Form_MouseMove(kLeftButton, 0, std::round(cx + static_cast<float>(80 * std::cos(a))),
-                           std::round(cy + static_cast<float>(60 * std::sin(a))));
+      form->Form_MouseMove(kLeftButton, 0, std::round(cx + static_cast<float>(80 * std::cos(a)) + waver(hand)),
+                           std::round(cy + static_cast<float>(60 * std::sin(a)) + waver(hand)));
       form->tmrCALL_Timer();
     }
     form->Form_MouseUp(kLeftButton, 0, cx, cy);
@@ -59,7 +65,20 @@ void SeekIn30Minutes(benchmark::State& state) {
   History& h = drawn(30);
   std::mt19937 random(1);
   const std::size_t steps = h.steps();
-  for (auto _ : state) benchmark::DoNotOptimize(h.at(random() % steps).canvas.width());
+  // The goal is for every moment, so the slowest counts, not only the mean; in
+  // the thread's CPU time, which other programs on a busy machine do not blur.
+  const auto cpuMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  };
+  double slowest = 0;
+  for (auto _ : state) {
+    const double start = cpuMs();
+    benchmark::DoNotOptimize(h.at(random() % steps).canvas.width());
+    slowest = std::max(slowest, cpuMs() - start);
+  }
+  state.counters["slowest_cpu_ms"] = slowest;
 }
 BENCHMARK(SeekIn30Minutes)->Unit(benchmark::kMillisecond);
 

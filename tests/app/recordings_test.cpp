@@ -3,6 +3,8 @@
 // recording that cannot be written or read says so and changes nothing. File >
 // ｱﾆﾒｰｼｮﾝを書き出す writes the making as an animation, or nothing when cancelled.
 #include <QAction>
+#include <QClipboard>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QFile>
 #include <QProcess>
@@ -161,6 +163,49 @@ class RecordingsTest : public QObject, WindowFixture {
     QVERIFY(cancelled);
     QVERIFY(dialogs->warned.isEmpty());
     QVERIFY(!QFile::exists(dir.filePath("cancelled.png")));
+  }
+
+  // A recording dropped, or pasted as a file, opens as from the Open dialog,
+  // known by its first bytes whatever its name: a file among others that are no
+  // pictures, one without an ending.
+  void aRecordingDroppedOrPastedOpensWithItsMaking() {
+    stroke({100, 300}, {160, 340});
+    stroke({300, 100}, {200, 50});
+    const auto drawn = pixels();
+    saveRecording(dir.filePath("dropped.mirvane"));
+    QVERIFY(QFile::copy(dir.filePath("dropped.mirvane"), dir.filePath("pasted")));
+    QFile notes(dir.filePath("notes.txt"));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture\n");
+    notes.close();
+    const auto files = [&](const QString& recording) {
+      auto* data = new QMimeData;
+      data->setUrls({QUrl::fromLocalFile(notes.fileName()), QUrl::fromLocalFile(dir.filePath(recording))});
+      return data;
+    };
+    const auto cleared = [&] {
+      dialogs->answers = {Dialogs::Answer::Yes};
+      action(window, "mnuEDITCLR")->trigger();
+      stroke({20, 20}, {390, 390});
+      QVERIFY(pixels() != drawn);
+    };
+
+    cleared();
+    const std::unique_ptr<QMimeData> dropped(files("dropped.mirvane"));
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    QTRY_COMPARE_WITH_TIMEOUT(pixels(), drawn, 10000);
+    QCOMPARE(window->history().strokeEnds().size(), std::size_t{2});
+
+    cleared();
+    QApplication::clipboard()->setMimeData(files("pasted"));
+    action(window, "mnuEDITPASTE")->trigger();
+    QCOMPARE(pixels(), drawn);
+    QCOMPARE(window->history().strokeEnds().size(), std::size_t{2});
+    QVERIFY2(dialogs->warned.isEmpty(), qPrintable(dialogs->warned.join(",")));
   }
 
   // Cut short, or damaged within, whatever its name: refused, and nothing changes.

@@ -12,15 +12,18 @@
 #include "pictureformats.h"
 #include "pictures/clipboardpicture.h"
 #include "pictures/pictureloader.h"
+#include "pictures/recordings.h"
 
 namespace {
 
-// A file is a picture by its name, or by its content when the name says nothing.
+// A file is a picture by its name, or by its content when the name says nothing;
+// a recording, which opens as its last picture, by its first bytes.
 QString firstPictureFile(const QMimeData& data) {
   const QMimeDatabase types;
   for (const QUrl& url : data.urls()) {
     const QFileInfo file(url.toLocalFile());
-    if (url.isLocalFile() && file.isFile() && types.mimeTypeForFile(file).name().startsWith("image/"))
+    if (url.isLocalFile() && file.isFile() &&
+        (types.mimeTypeForFile(file).name().startsWith("image/") || holdsRecording(file.absoluteFilePath())))
       return file.absoluteFilePath();
   }
   return {};

@@ -41,7 +41,7 @@ CommandLine readCommandLine(const QStringList& arguments) {
   parser.addOption(help);
   parser.addOption(version);
   parser.addPositionalArgument(QStringLiteral("file"),
-                               QStringLiteral("A picture (BMP, GIF, JPEG, PNG, ...) to open at start. When Mirvane "
+                               QStringLiteral("A picture (BMP, GIF, JPEG, PNG, ...) or a recording (.mirvane) to open at start. When Mirvane "
                                               "already runs, that copy comes to the front and opens it."),
                                QStringLiteral("[file]"));
 
