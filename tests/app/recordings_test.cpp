@@ -174,18 +174,15 @@ class RecordingsTest : public QObject, WindowFixture {
     const auto drawn = pixels();
     saveRecording(dir.filePath("dropped.mirvane"));
     QVERIFY(QFile::copy(dir.filePath("dropped.mirvane"), dir.filePath("pasted")));
-    QFile notes(dir.filePath("notes.txt"));
-    QVERIFY(notes.open(QIODevice::WriteOnly));
-    notes.write("not a picture\n");
-    notes.close();
+    const QString notes = write("notes.txt", "not a picture\n");
     const auto files = [&](const QString& recording) {
       auto* data = new QMimeData;
-      data->setUrls({QUrl::fromLocalFile(notes.fileName()), QUrl::fromLocalFile(dir.filePath(recording))});
+      data->setUrls({QUrl::fromLocalFile(notes), QUrl::fromLocalFile(dir.filePath(recording))});
       return data;
     };
     const auto cleared = [&] {
       dialogs->answers = {Dialogs::Answer::Yes};
-      action(window, "mnuEDITCLR")->trigger();
+      action("mnuEDITCLR")->trigger();
       stroke({20, 20}, {390, 390});
       QVERIFY(pixels() != drawn);
     };
@@ -202,7 +199,7 @@ class RecordingsTest : public QObject, WindowFixture {
 
     cleared();
     QApplication::clipboard()->setMimeData(files("pasted"));
-    action(window, "mnuEDITPASTE")->trigger();
+    action("mnuEDITPASTE")->trigger();
     QCOMPARE(pixels(), drawn);
     QCOMPARE(window->history().strokeEnds().size(), std::size_t{2});
     QVERIFY2(dialogs->warned.isEmpty(), qPrintable(dialogs->warned.join(",")));
