@@ -10,9 +10,7 @@ source "$(dirname "$0")/harness.sh"
 
 start_xvfb
 use_x11
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-eventually 10 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+start_openbox
 "$mirvane" >>"$work/mirvane.log" 2>&1 &
 program=$!
 pids+=("$program")
