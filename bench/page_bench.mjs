@@ -2,7 +2,8 @@
 // against the native build, the time until the page shows its canvas against a
 // blank page with one canvas, and the bytes the page transfers. Run from the top
 // of the repository after building both (bench/README.md):
-//   node bench/page_bench.mjs [NATIVE_BUILD] [WEB_BUILD]
+//   node bench/page_bench.mjs [NATIVE_BUILD] [WEB_BUILD] [transfer|paint|tick]...
+// Naming some of the three measures runs only those.
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -11,7 +12,8 @@ import { constants, gzipSync } from "node:zlib";
 
 import { Browser, serve, until } from "../tests/web/browser.mjs";
 
-const [nativeBuild = "build", webBuild = "build-web"] = process.argv.slice(2);
+const [nativeBuild = "build", webBuild = "build-web", ...only] = process.argv.slice(2);
+const wanted = (measure) => only.length === 0 || only.includes(measure);
 const kRounds = 5;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const perBrush = (lines) => lines.filter((l) => l.startsWith("brush")).map((l) => Number(/: ([\d.]+) us$/.exec(l)[1]));
@@ -51,7 +53,7 @@ async function tickCost(browser) {
   } finally {
     await server.close();
   }
-  console.log(`A tick at 100 steps, median of ${kRounds} rounds (each a median of 15 batches of 2000 ticks):`);
+  console.log(`A tick at 100 steps, median of ${kRounds} rounds (each the fastest of 101 batches of 500 ticks):`);
   for (let brush = 0; brush < 4; ++brush) {
     const n = median(native.map((r) => r[brush])), p = median(page.map((r) => r[brush]));
     console.log(`  brush ${brush}: native ${n.toFixed(2)} us, Chromium ${p.toFixed(2)} us, ratio ${(p / n).toFixed(2)}`);
@@ -157,11 +159,11 @@ function transfer() {
               `(${(packed / (150 * 1024)).toFixed(2)} of 150 KiB)`);
 }
 
-transfer();
+if (wanted("transfer")) transfer();
 const browser = await Browser.launch();
 try {
-  await firstPaint(browser);
-  await tickCost(browser);
+  if (wanted("paint")) await firstPaint(browser);
+  if (wanted("tick")) await tickCost(browser);
 } finally {
   await browser.close();
 }

@@ -5,15 +5,20 @@
 #include <emscripten/eventloop.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frmMAIN.h"
+#include "history.h"
+#include "recordingbody.h"
 #include "tickclock.h"
 #include "webplatform.h"
 
@@ -24,9 +29,19 @@ EM_JS(void, js_showPixels, (const void* rgba, int left, int top, int width, int 
   Mirvane.showPixels(HEAPU8.subarray(rgba, rgba + width * height * 4), left, top, width, height);
 });
 EM_JS(void, js_close, (), { Mirvane.close(); });
+// Compresses the body behind the header and offers the file as a download.
+EM_ASYNC_JS(int, js_saveRecording, (const char* name, const void* header, int headerSize, const void* body,
+                                    int bodySize), {
+  return await Mirvane.saveRecording(UTF8ToString(name), HEAPU8.slice(header, header + headerSize),
+                                     HEAPU8.slice(body, body + bodySize));
+});
+EM_JS(void, js_historyChanged, (), { Mirvane.historyChanged(); });
 // clang-format on
 
 WebPlatform platform;
+// The drawing's making since the start, or since a recording was opened. The
+// window writes its journal into it, so it outlives the window.
+History history;
 std::unique_ptr<frmMAIN> form;
 long timer = 0;  // the page's timeout until the next tick, 0 while none is set
 double startedAt = 0;  // milliseconds on the page's clock
@@ -51,10 +66,15 @@ void log(const char* format, ...) {
   eventLog += line;
 }
 
-// The rectangle r of the canvas as the page's pixels: the persistent bitmap where
-// it reaches, the back colour past it.
+// The canvas of a moment of the history, shown instead of the live one while the
+// history window looks back; nothing: the live canvas.
+std::optional<TiledImage> moment;
+
+// The rectangle r of the client area as the page's pixels: the picture shown
+// where it reaches, the back colour past it.
 void show(Rect r) {
   const Canvas& canvas = form->canvas();
+  const TiledImage& picture = moment ? *moment : canvas.tiles();
   r.right = std::min(r.right, canvas.ScaleWidth());
   r.bottom = std::min(r.bottom, canvas.ScaleHeight());
   if (r.empty()) return;
@@ -63,7 +83,7 @@ void show(Rect r) {
   std::uint8_t* out = shown.data();
   for (int y = r.top; y < r.bottom; ++y) {
     for (int x = r.left; x < r.right; ++x) {
-      const std::uint32_t p = x < canvas.width() && y < canvas.height() ? canvas.pixel(x, y) : back;
+      const std::uint32_t p = x < picture.width() && y < picture.height() ? picture.pixel(x, y, back) : back;
       *out++ = static_cast<std::uint8_t>(p >> 16);
       *out++ = static_cast<std::uint8_t>(p >> 8);
       *out++ = static_cast<std::uint8_t>(p);
@@ -73,7 +93,14 @@ void show(Rect r) {
   js_showPixels(shown.data(), r.left, r.top, r.width(), r.height());
 }
 
-void showChanges() { show(form->takeDirty()); }
+void showAll() { show({0, 0, form->canvas().ScaleWidth(), form->canvas().ScaleHeight()}); }
+
+// While a moment is shown, what the live canvas changes is shown when the
+// history window lets the live canvas back.
+void showChanges() {
+  const Rect changed = form->takeDirty();
+  if (!moment) show(changed);
+}
 
 void tick(void*);
 
@@ -110,26 +137,88 @@ void syncTimer() {
   }
 }
 
-// After anything the core was handed: the canvas and the timer follow it.
+// A recording opened by the command just ended becomes the history once its
+// last canvas is the canvas; an open that was refused or cancelled leaves the
+// history as it was.
+void takeOfferedRecording() {
+  const std::unique_ptr<History> offered = platform.takeOffered();
+  if (!offered) return;
+  const TiledImage last = offered->at(offered->steps()).canvas;
+  const Canvas& canvas = form->canvas();
+  const std::uint32_t back = toRGB32(canvas.BackColor());
+  if (canvas.width() < last.width() || canvas.height() < last.height()) return;
+  for (int y = 0; y < last.height(); ++y)
+    for (int x = 0; x < last.width(); ++x)
+      if (canvas.pixel(x, y) != last.pixel(x, y, back)) return;
+  history.adopt(std::move(*offered));
+  form->keepJournal(history);  // a new journal, from the canvas the open gave
+}
+
+// The history window is open, and looks back while it shows a moment.
+bool lookingBack = false;
+
+// After anything the core was handed: a recording it opened taken, the canvas
+// and the timer following it. What the user hands the window while the history
+// window is open brings the live canvas back and the history window to now, as
+// on the desktop.
 void settle() {
-  showChanges();
+  takeOfferedRecording();
+  if (lookingBack) {
+    moment.reset();
+    form->takeDirty();
+    showAll();
+    js_historyChanged();
+  } else {
+    showChanges();
+  }
   syncTimer();
 }
 
-using Command = void (frmMAIN::*)();
+// A name for the recording that never passes for a picture.
+std::string recordingName(std::string name) {
+  const std::string ending = ".mirvane";
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (!lower.ends_with(ending)) name += ending;
+  return name;
+}
+
+// ﾌｧｲﾙ > 記録を保存: the history, as the desktop writes it but compressed by the
+// browser, offered as a download. Not while a stroke is drawn, as on the desktop.
+void saveRecording() {
+  const modMIR& m = form->state();
+  if (m.blnDRAW || m.blnERASE) return;
+  const auto choice = platform.GetSaveFileName({{recordingFilter()}, 1, "Mirvane.mirvane"});
+  if (!choice) return;
+  bool saved = false;
+  try {
+    const std::vector<std::uint8_t> body = recording::bodyOf(history.journals());
+    const std::vector<std::uint8_t> header = recording::headerOf(body);
+    saved = js_saveRecording(recordingName(choice->path).c_str(), header.data(), static_cast<int>(header.size()),
+                             body.data(), static_cast<int>(body.size())) != 0;
+  } catch (const std::bad_alloc&) {
+  }
+  if (!saved) platform.MsgBox("ファイルを保存できません", kStyleOkWarning, "Mirvane");
+}
+
+using Command = void (*)();
 struct NamedCommand {
   const char* name;
   Command command;
 };
+template <void (frmMAIN::*handler)()>
+void click() {
+  (form.get()->*handler)();
+}
 constexpr NamedCommand kCommands[] = {
-    {"mnuFILEOPEN", &frmMAIN::mnuFILEOPEN_Click}, {"mnuFILESAVE", &frmMAIN::mnuFILESAVE_Click},
-    {"mnuFILEEXIT", &frmMAIN::mnuFILEEXIT_Click}, {"mnuEDITUNDO", &frmMAIN::mnuEDITUNDO_Click},
-    {"mnuEDITERS", &frmMAIN::mnuEDITERS_Click},   {"mnuEDITCLR", &frmMAIN::mnuEDITCLR_Click},
-    {"mnuEDITCOPY", &frmMAIN::mnuEDITCOPY_Click}, {"mnuEDITPASTE", &frmMAIN::mnuEDITPASTE_Click},
-    {"mnuLINECOL", &frmMAIN::mnuLINECOL_Click},   {"mnuLINEa", &frmMAIN::mnuLINEa_Click},
-    {"mnuLINEb", &frmMAIN::mnuLINEb_Click},       {"mnuLINEC", &frmMAIN::mnuLINEc_Click},
-    {"mnuLINEd", &frmMAIN::mnuLINEd_Click},       {"mnuHELPDOC", &frmMAIN::mnuHELPDOC_Click},
-    {"mnuHELPVER", &frmMAIN::mnuHELPVER_Click},
+    {"mnuFILEOPEN", click<&frmMAIN::mnuFILEOPEN_Click>}, {"mnuFILESAVE", click<&frmMAIN::mnuFILESAVE_Click>},
+    {"mnuFILERECORD", saveRecording},                    {"mnuFILEEXIT", click<&frmMAIN::mnuFILEEXIT_Click>},
+    {"mnuEDITUNDO", click<&frmMAIN::mnuEDITUNDO_Click>}, {"mnuEDITERS", click<&frmMAIN::mnuEDITERS_Click>},
+    {"mnuEDITCLR", click<&frmMAIN::mnuEDITCLR_Click>},   {"mnuEDITCOPY", click<&frmMAIN::mnuEDITCOPY_Click>},
+    {"mnuEDITPASTE", click<&frmMAIN::mnuEDITPASTE_Click>}, {"mnuLINECOL", click<&frmMAIN::mnuLINECOL_Click>},
+    {"mnuLINEa", click<&frmMAIN::mnuLINEa_Click>},       {"mnuLINEb", click<&frmMAIN::mnuLINEb_Click>},
+    {"mnuLINEC", click<&frmMAIN::mnuLINEc_Click>},       {"mnuLINEd", click<&frmMAIN::mnuLINEd_Click>},
+    {"mnuHELPDOC", click<&frmMAIN::mnuHELPDOC_Click>},   {"mnuHELPVER", click<&frmMAIN::mnuHELPVER_Click>},
 };
 
 }  // namespace
@@ -150,6 +239,7 @@ EMSCRIPTEN_KEEPALIVE void mirvane_start(const std::uint8_t* rgba, int width, int
   form = std::make_unique<frmMAIN>(platform, start);
   platform.attach(form->canvas());
   form->Form_Load();
+  form->keepJournal(history);
   form->Form_Resize(clientWidth, clientHeight);
   show({0, 0, clientWidth, clientHeight});
   form->takeDirty();
@@ -189,7 +279,7 @@ EMSCRIPTEN_KEEPALIVE int mirvane_command(const char* name) {
   for (const NamedCommand& c : kCommands) {
     if (std::strcmp(c.name, name) != 0) continue;
     commandRunning = true;
-    (form.get()->*c.command)();
+    c.command();
     commandRunning = false;
     settle();
     return 1;
@@ -216,6 +306,55 @@ EMSCRIPTEN_KEEPALIVE void mirvane_close() {
 
 // Whether leaving the page would lose a change: the browser then asks.
 EMSCRIPTEN_KEEPALIVE int mirvane_modified() { return form->state().blnMODIFIED; }
+
+// 編集 > 履歴, the page's side of its window: the moments, the strokes' ends
+// among them, and the canvas of a moment shown in place of the live one.
+// Opening it is refused (0) while a stroke is drawn: the pen goes on, and
+// looking back waits.
+EMSCRIPTEN_KEEPALIVE int mirvane_lookBack(int open) {
+  const modMIR& m = form->state();
+  if (open != 0 && (m.blnDRAW || m.blnERASE)) return 0;
+  lookingBack = open != 0;
+  if (!lookingBack && moment) {
+    moment.reset();
+    showAll();
+  }
+  return 1;
+}
+EMSCRIPTEN_KEEPALIVE double mirvane_steps() { return static_cast<double>(history.steps()); }
+// The strokes' ends, separated by commas.
+EMSCRIPTEN_KEEPALIVE const char* mirvane_strokeEnds() {
+  static std::string ends;
+  ends.clear();
+  for (const std::size_t end : history.strokeEnds()) ends += (ends.empty() ? "" : ",") + std::to_string(end);
+  return ends.c_str();
+}
+// The moment this many pen ticks after the step: playing at a speed.
+EMSCRIPTEN_KEEPALIVE double mirvane_stepAfterTicks(double step, int ticks) {
+  const auto from = static_cast<std::size_t>(step);
+  return static_cast<double>(history.stepAtTick(history.ticksBefore(from) + static_cast<std::uint64_t>(ticks)));
+}
+// The moment's canvas shown; at the end, now, the live canvas.
+EMSCRIPTEN_KEEPALIVE void mirvane_showMoment(double step) {
+  const auto at = static_cast<std::size_t>(step);
+  if (at >= history.steps()) {
+    moment.reset();
+  } else {
+    moment = history.at(at).canvas;
+  }
+  showAll();
+}
+// ここから描く: the moment becomes the canvas as a picture opened does, one
+// change that Ctrl+Z takes back.
+EMSCRIPTEN_KEEPALIVE void mirvane_drawFromMoment(double step) {
+  const auto at = static_cast<std::size_t>(step);
+  if (at >= history.steps()) return;  // now is the canvas already
+  moment.reset();
+  commandRunning = true;
+  form->openPictureData(history.at(at).canvas);
+  commandRunning = false;
+  settle();
+}
 
 // The log starts from the canvas's present size; the page must be fresh.
 EMSCRIPTEN_KEEPALIVE void mirvane_startLog() {

@@ -6,9 +6,12 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <span>
 
 #include "bmpwriter.h"
+#include "recordingbody.h"
 
 namespace {
 
@@ -46,11 +49,30 @@ EM_ASYNC_JS(char*, js_chooseFile, (const char* accept), {
   const name = await Mirvane.chooseFile(UTF8ToString(accept));
   return name === null ? 0 : allocateUTF8(name);
 });
-// Decodes a picture (the chosen file, or one pasted or dropped) and keeps it for
-// js_fillPixels; gives its width and stores its height, or gives -1 when it is
-// no picture it can read, -2 when none was there at all.
-EM_ASYNC_JS(int, js_decode, (const char* source, double maxBytes, int* height), {
-  const size = await Mirvane.decode(UTF8ToString(source), maxBytes);
+// Takes what a source holds (the chosen file, or what was pasted or dropped) for
+// the calls below; false when it held nothing.
+EM_ASYNC_JS(int, js_hold, (const char* source), { return await Mirvane.hold(UTF8ToString(source)); });
+// Its first bytes, at most count, into start; gives how many there were.
+EM_ASYNC_JS(int, js_readStart, (std::uint8_t* start, int count), {
+  const bytes = await Mirvane.readStart(count);
+  HEAPU8.set(bytes, start);
+  return bytes.length;
+});
+// The bytes from the offset on, inflated as one zlib stream that ends with them,
+// in memory of its own (malloc) with their count in length; null when the
+// stream is damaged or gives more than size bytes.
+EM_ASYNC_JS(std::uint8_t*, js_inflate, (double from, double size, int* length), {
+  const bytes = await Mirvane.inflate(from, size);
+  if (bytes === null) return 0;
+  const at = _malloc(Math.max(bytes.length, 1));
+  HEAPU8.set(bytes, at);
+  HEAP32[length >> 2] = bytes.length;
+  return at;
+});
+// Decodes what is held as a picture and keeps it for js_fillPixels; gives its
+// width and stores its height, or gives -1 when it is no picture it can read.
+EM_ASYNC_JS(int, js_decode, (double maxBytes, int* height), {
+  const size = await Mirvane.decode(maxBytes);
   if (typeof size === "number") return size;
   HEAP32[height >> 2] = size.height;
   return size.width;
@@ -100,15 +122,11 @@ std::vector<std::uint8_t> pagePixels(const TiledImage& picture, std::uint32_t ba
 
 std::string baseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
-constexpr int kNoPicture = -2;
-
-// The browser decodes; the picture then meets the budget of the canvas, as the
-// desktop's loader has it meet, before its pixels are copied in. found tells
-// whether there was a picture at all, decodable or not.
-std::optional<TiledImage> decoded(const char* source, const Canvas& canvas, bool& found) {
+// The browser decodes what is held; the picture then meets the budget of the
+// canvas, as the desktop's loader has it meet, before its pixels are copied in.
+std::optional<TiledImage> decoded(const Canvas& canvas) {
   int height = 0;
-  const int width = js_decode(source, kMaxFileBytes, &height);
-  found = width != kNoPicture;
+  const int width = js_decode(kMaxFileBytes, &height);
   if (width <= 0 || height <= 0 || !canvas.fits(width, height)) return std::nullopt;
   Bitmap picture{width, height, {}};
   picture.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
@@ -161,23 +179,54 @@ int WebPlatform::MsgBox(const std::string& prompt, int style, const std::string&
   return kAnswerOk;
 }
 
-// The chooser is offered the endings of every picture row; every file has none,
-// and the page does not read recordings. A browser's chooser has one list of types.
+// The chooser is offered the endings of every row but every file's, which has
+// none: a browser's chooser has one list of types.
 std::optional<std::string> WebPlatform::GetOpenFileName(const OpenFileRequest& request) {
-  std::string accept;  // ".bmp,.dib,.gif,..."
+  std::string accept;  // ".bmp,.dib,.gif,...,.mirvane"
   for (const FileFilter& row : request.filters)
-    if (row.description != recordingFilter().description)
-      for (const std::string& ending : row.endings) accept += (accept.empty() ? "." : ",.") + ending;
+    for (const std::string& ending : row.endings) accept += (accept.empty() ? "." : ",.") + ending;
   char* name = js_chooseFile(accept.c_str());
   if (name == nullptr) return std::nullopt;
   return takeString(name);
 }
 
 
+// A recording is told by its first bytes, whatever its name says, as on the
+// desktop; anything else is decoded as a picture.
+std::optional<TiledImage> WebPlatform::takeIn(const char* source, bool& found) {
+  found = js_hold(source) != 0;
+  if (!found) return std::nullopt;
+  std::uint8_t start[recording::kHeaderSize];
+  const int count = js_readStart(start, static_cast<int>(sizeof start));
+  const std::span<const std::uint8_t> first(start, static_cast<std::size_t>(count));
+  if (recording::startsRecording(first)) return openRecording(first);
+  return decoded(*canvas_);
+}
+
+// The browser inflates; the header and the body are checked and the journals
+// replayed whole here, as on the desktop, before the recording is offered.
+std::optional<TiledImage> WebPlatform::openRecording(std::span<const std::uint8_t> start) {
+  try {
+    const recording::Header header = recording::readHeader(start);
+    int length = 0;
+    const std::unique_ptr<std::uint8_t, decltype(&std::free)> body(
+        js_inflate(recording::kHeaderSize, static_cast<double>(header.size), &length), &std::free);
+    if (!body) return std::nullopt;
+    auto making = std::make_unique<History>();
+    making->open(recording::journalsOf(header, {body.get(), static_cast<std::size_t>(length)}));
+    TiledImage last = making->at(making->steps()).canvas;
+    offered_ = std::move(making);
+    return last;
+  } catch (const journal::Damaged&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return std::nullopt;
+}
+
 // The name is the chosen file's; the page keeps the file itself.
 std::optional<TiledImage> WebPlatform::LoadPicture(const std::string&) {
   bool found = false;
-  return decoded("file", *canvas_, found);
+  return takeIn("file", found);
 }
 
 // Without the memory to take it, a picture there is one that cannot be opened.
@@ -185,7 +234,7 @@ SharedPicture WebPlatform::sharedPicture(const char* source) {
   SharedPicture shared{SharedPicture::Kind::Data, {}, {}};
   bool found = true;
   try {
-    shared.picture = decoded(source, *canvas_, found);
+    shared.picture = takeIn(source, found);
   } catch (const std::bad_alloc&) {
   }
   if (!found) shared.kind = SharedPicture::Kind::Nothing;

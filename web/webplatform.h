@@ -3,6 +3,9 @@
 // blocking the browser, the wasm stack being set aside until they answer.
 #pragma once
 
+#include <memory>
+
+#include "history.h"
 #include "platform.h"
 
 class WebPlatform : public Platform {
@@ -42,10 +45,19 @@ class WebPlatform : public Platform {
   int timerInterval() const { return timerInterval_; }
 
   // A picture the page was handed ("clipboard" or "drop"), decoded and taken
-  // through the same budget as a file.
+  // through the same budget as a file, or a recording's last canvas.
   SharedPicture sharedPicture(const char* source);
+  // A recording opened by the last command, replayed whole, for the window to
+  // take once its last canvas has become the canvas.
+  std::unique_ptr<History> takeOffered() { return std::move(offered_); }
 
  private:
+  // What the page holds from a source ("file", "clipboard", "drop") as a
+  // picture for the canvas; found tells whether it held anything at all.
+  std::optional<TiledImage> takeIn(const char* source, bool& found);
+  std::optional<TiledImage> openRecording(std::span<const std::uint8_t> start);
+
+  std::unique_ptr<History> offered_;
   const Canvas* canvas_ = nullptr;
   bool ticking_ = false;
   int timerInterval_ = 0;

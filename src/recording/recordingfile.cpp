@@ -58,27 +58,9 @@ std::vector<std::uint8_t> inflateAll(std::span<const std::uint8_t> in, std::uint
 
 }  // namespace
 
-std::vector<std::uint8_t> bodyOf(const Journals& journals) {
-  std::vector<std::uint8_t> body;
-  journal::Writer b(body);
-  b.varint(journals.size());
-  for (const auto& j : journals) {
-    b.varint(j.size());
-    body.insert(body.end(), j.begin(), j.end());
-  }
-  return body;
-}
-
 std::vector<std::uint8_t> write(const Journals& journals) {
   const std::vector<std::uint8_t> body = bodyOf(journals);
-  std::vector<std::uint8_t> out;
-  journal::Writer w(out);
-  for (std::uint8_t c : kMagic) w.u8(c);
-  w.u16(kVersion);
-  w.u16(0);
-  w.u32(static_cast<std::uint32_t>(body.size()));
-  w.u32(static_cast<std::uint32_t>(std::uint64_t{body.size()} >> 32));
-  w.u32(journal::crc32(body));
+  std::vector<std::uint8_t> out = headerOf(body);
   uLongf size = compressBound(body.size());
   out.resize(kHeaderSize + size);
   if (compress2(out.data() + kHeaderSize, &size, body.data(), body.size(), Z_BEST_COMPRESSION) != Z_OK)
@@ -88,39 +70,8 @@ std::vector<std::uint8_t> write(const Journals& journals) {
 }
 
 Journals read(std::span<const std::uint8_t> file) {
-  if (file.size() < kHeaderSize || !std::equal(std::begin(kMagic), std::end(kMagic), file.begin()))
-    throw Damaged("not a recording");
-  journal::Reader header(file.subspan(8, kHeaderSize - 8));
-  if (header.u16() != kVersion) throw Damaged("a recording of another version");
-  if (header.u16() != 0) throw Damaged("a recording with unknown flags");
-  const std::uint64_t size = header.u32() | std::uint64_t{header.u32()} << 32;
-  const std::uint32_t sum = header.u32();
-  if (size > kMaxBody) throw Damaged("a recording past the size a recording may have");
-  const std::vector<std::uint8_t> body = inflateAll(file.subspan(kHeaderSize), size);
-  if (journal::crc32(body) != sum) throw Damaged("a recording that fails its checksum");
-  return journalsOf(body);
-}
-
-Journals journalsOf(std::span<const std::uint8_t> body) {
-  std::size_t at = 0;
-  const auto number = [&] {
-    journal::Reader r(body.subspan(at));
-    const std::uint64_t n = r.varint();
-    at = body.size() - r.remaining();
-    return n;
-  };
-  const std::uint64_t count = number();
-  if (count == 0 || count > body.size() - at) throw Damaged("a recording without journals");
-  Journals journals;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t length = number();
-    if (length > body.size() - at) throw Damaged("a journal past the recording's end");
-    const auto from = body.begin() + static_cast<std::ptrdiff_t>(at);
-    journals.emplace_back(from, from + static_cast<std::ptrdiff_t>(length));
-    at += static_cast<std::size_t>(length);
-  }
-  if (at != body.size()) throw Damaged("bytes after the last journal");
-  return journals;
+  const Header header = readHeader(file);
+  return journalsOf(header, inflateAll(file.subspan(kHeaderSize), header.size));
 }
 
 }  // namespace recording

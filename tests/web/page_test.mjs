@@ -53,12 +53,22 @@ async function shown(page) {
 const pixelAt = (page, x, y) =>
   page.evaluate(`[...document.getElementById("canvas").getContext("2d").getImageData(${x}, ${y}, 1, 1).data.slice(0, 3)]`);
 
-// The native core given the page's log: its caption and its canvas's hash.
-function replay(log) {
+// The native core given the page's log: its caption and its canvas's hash; with
+// a recording's path, the making is also saved there as the desktop saves it.
+function replay(log, recording = undefined) {
   const out = join(work, "replayed.rgba");
-  const run = spawnSync(replayTool, [process.env.MIRVANE_START, out], { input: log, encoding: "utf8" });
+  const args = [process.env.MIRVANE_START, out, ...(recording ? [recording] : [])];
+  const run = spawnSync(replayTool, args, { input: log, encoding: "utf8" });
   assert.equal(run.status, 0, run.stderr);
   return { caption: run.stdout.trim(), hash: sha256(readFileSync(out)) };
+}
+
+// The hash of the canvas the native core shows at the recording's end.
+function replayRecording(path) {
+  const out = join(work, "recording.rgba");
+  const run = spawnSync(replayTool, ["--open", path, out], { encoding: "utf8" });
+  assert.equal(run.status, 0, run.stderr);
+  return sha256(readFileSync(out));
 }
 
 const ticks = (page) => page.evaluate("Mirvane.log().split('\\n').filter((l) => l === 'tick').length");
@@ -136,6 +146,20 @@ async function openFile(page, path) {
   await menu(page, "mnuFILE", "mnuFILEOPEN");
   const { backendNodeId } = await chooser;
   await page.send("DOM.setFileInputFiles", { files: [path], backendNodeId });
+}
+
+// The failure message, closed with OK.
+async function expectCannotOpen(page, what) {
+  await until(() => isOpen(page, "msgbox"), `the failure message for ${what}`);
+  assert.equal(await page.evaluate("document.querySelector('#msgbox .text').textContent"), "ファイルが開けません");
+  await page.click("#msgbox button[value=ok]");
+  await until(async () => !(await isOpen(page, "msgbox")), "the message to close");
+}
+
+// A download's bytes once the browser has finished it.
+async function downloaded(path) {
+  await until(() => existsSync(path) && readFileSync(path).length > 0 && !existsSync(path + ".crdownload"), path);
+  return readFileSync(path);
 }
 
 async function expectPattern(page, w, h) {
@@ -325,10 +349,7 @@ describe("pictures", () => {
     writeFileSync(broken, "BM this is no picture");
     const before = await shown(page);
     await openFile(page, broken);
-    await until(() => isOpen(page, "msgbox"), "the failure message");
-    assert.equal(await page.evaluate("document.querySelector('#msgbox .text').textContent"), "ファイルが開けません");
-    await page.click("#msgbox button[value=ok]");
-    await until(async () => !(await isOpen(page, "msgbox")), "the message to close");
+    await expectCannotOpen(page, "no picture");
     assert.equal((await shown(page)).hash, before.hash);
   });
 
@@ -359,23 +380,18 @@ describe("pictures", () => {
     };
     await save("drawing", 1);
     const png = join(downloads, "drawing.png");
-    await until(() => existsSync(png) && readFileSync(png).length > 0 && !existsSync(png + ".crdownload"), "the PNG");
-    const bytes = readFileSync(png);
+    const bytes = await downloaded(png);
     assert.equal(bytes.subarray(1, 4).toString(), "PNG");
     assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)],
                      await page.evaluate("[canvas.width, canvas.height]"));
     assert.equal(await page.evaluate("Module._mirvane_modified()"), 0, "a saved canvas still counts as changed");
 
     await save("drawing.jpg", 1);
-    const jpeg = join(downloads, "drawing.jpg");
-    await until(() => existsSync(jpeg) && readFileSync(jpeg).length > 0 && !existsSync(jpeg + ".crdownload"), "the JPEG");
-    assert.deepEqual([...readFileSync(jpeg).subarray(0, 2)], [0xff, 0xd8]);
+    assert.deepEqual([...(await downloaded(join(downloads, "drawing.jpg"))).subarray(0, 2)], [0xff, 0xd8]);
 
     await save("drawing", 2);
     const bmpFile = join(downloads, "drawing.bmp");
-    await until(() => existsSync(bmpFile) && readFileSync(bmpFile).length > 0 && !existsSync(bmpFile + ".crdownload"),
-                "the BMP");
-    const bmpBytes = readFileSync(bmpFile);
+    const bmpBytes = await downloaded(bmpFile);
     assert.equal(bmpBytes.subarray(0, 2).toString(), "BM");
     assert.deepEqual([bmpBytes.readInt32LE(18), bmpBytes.readInt32LE(22)], [bytes.readUInt32BE(16), bytes.readUInt32BE(20)]);
 
@@ -409,6 +425,114 @@ describe("pictures", () => {
     await until(async () => (await shown(page)).hash !== drawn.hash, "the canvas to clear");
     await menu(page, "mnuEDIT", "mnuEDITPASTE");
     await until(async () => (await shown(page)).hash === drawn.hash, "the pasted canvas");
+  });
+});
+
+describe("recordings", () => {
+  test("a recording saved in the page ends natively on its canvas, and the desktop's opens in the page to its own", async () => {
+    const page = await freshPage();
+    const downloads = join(work, "recordings");
+    await browser.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads, eventsEnabled: true });
+    await stroke(page, [[100, 100], [200, 150], [120, 220]]);
+    await page.key("ArrowUp", "ArrowUp", 38);
+    await stroke(page, [[250, 80], [300, 160]], "pen");
+    const drawn = await shown(page);
+    const log = await page.evaluate("Mirvane.log()");
+
+    await menu(page, "mnuFILE", "mnuFILERECORD");
+    await until(() => isOpen(page, "savebox"), "the save dialog");
+    assert.deepEqual(await page.evaluate("[...document.getElementById('saveType').options].map((o) => o.text)"),
+                     ["Mirvaneの記録(*.mirvane)"]);
+    await page.evaluate(`document.getElementById("saveName").value = "making"`);
+    await page.click("#savebox button[value=save]");
+    const saved = join(downloads, "making.mirvane");
+    assert.equal((await downloaded(saved)).subarray(0, 8).toString(), "MirvRecd");
+    assert.equal(replayRecording(saved), drawn.hash, "the page's recording ends elsewhere natively");
+
+    const desktop = join(work, "desktop.mirvane");
+    const native = replay(log, desktop);
+    assert.equal(native.hash, drawn.hash);
+    const other = await freshPage();
+    assert.notEqual((await shown(other)).hash, native.hash);
+    await openFile(other, desktop);
+    await until(async () => (await shown(other)).hash === native.hash, "the desktop's recording in the page");
+
+    // The recording became the page's history, its two strokes' ends marked.
+    await menu(other, "mnuEDIT", "mnuEDITHISTORY");
+    await until(() => isOpen(other, "historybox"), "the history window");
+    assert.equal(await other.evaluate("document.getElementById('historyMarks').children.length"), 2);
+    await other.key("Escape", "Escape", 27);
+    await until(async () => !(await isOpen(other, "historybox")), "the history window to close");
+
+    // Damaged ones are refused whole, the canvas left as it was.
+    await menu(other, "mnuEDIT", "mnuEDITCLR");
+    await until(() => isOpen(other, "msgbox"), "the question");
+    await other.click("#msgbox button[value=yes]");
+    await until(async () => (await shown(other)).hash !== native.hash, "the canvas to clear");
+    const cleared = await shown(other);
+    const good = readFileSync(desktop);
+    const flipped = Buffer.from(good);
+    flipped[good.length - 10] ^= 0x40;
+    const damaged = {
+      "a flipped bit in the stream": flipped,
+      "bytes after the stream": Buffer.concat([good, Buffer.from([0, 0, 0, 0])]),
+      "a stream cut short": good.subarray(0, good.length - 20),
+      "a body of another size than the header says": (() => {
+        const b = Buffer.from(good);
+        b.writeUInt32LE(b.readUInt32LE(12) + 1, 12);
+        return b;
+      })(),
+    };
+    for (const [what, bytes] of Object.entries(damaged)) {
+      const file = join(work, "damaged.mirvane");
+      writeFileSync(file, bytes);
+      await openFile(other, file);
+      await expectCannotOpen(other, what);
+      assert.equal((await shown(other)).hash, cleared.hash, what);
+    }
+  });
+});
+
+describe("history", () => {
+  test("the history window shows earlier moments, stroke end by stroke end, and draws on from one", async () => {
+    const page = await freshPage();
+    const start = await shown(page);
+    await stroke(page, [[100, 100], [200, 150]]);
+    const first = await shown(page);
+    await stroke(page, [[250, 250], [300, 200], [200, 300]]);
+    const now = await shown(page);
+    assert.notEqual(first.hash, now.hash);
+
+    await menu(page, "mnuEDIT", "mnuEDITHISTORY");
+    await until(() => isOpen(page, "historybox"), "the history window");
+    const steps = await page.evaluate("Number(document.getElementById('historySlider').max)");
+    assert.equal(await page.evaluate("document.getElementById('historySlider').value"), String(steps));
+    const key = (name) => page.key(name, name, { Home: 36, End: 35, ArrowLeft: 37, ArrowRight: 39, Escape: 27 }[name]);
+    const expectShown = async (hash, what) => until(async () => (await shown(page)).hash === hash, what);
+    await key("Home");
+    await expectShown(start.hash, "the start at Home");
+    await key("ArrowRight");
+    await expectShown(first.hash, "the first stroke's end");
+    await key("ArrowRight");
+    await expectShown(now.hash, "the second stroke's end, now");
+    await key("ArrowLeft");
+    await expectShown(first.hash, "back to the first stroke's end");
+    await key("End");
+    await expectShown(now.hash, "now at End");
+
+    // ここから描く at the first stroke's end makes it the canvas, one more moment.
+    await key("ArrowLeft");
+    await expectShown(first.hash, "the first stroke's end again");
+    await page.click("#historyDrawHere");
+    await until(async () => Number(await page.evaluate("document.getElementById('historySlider').max")) > steps,
+                "the drawing from there to be a moment of its own");
+    assert.equal((await shown(page)).hash, first.hash);
+    await key("Home");
+    await expectShown(start.hash, "the start again");
+    await key("Escape");
+    await until(async () => !(await isOpen(page, "historybox")), "Esc to close the history window");
+    await expectShown(first.hash, "the live canvas after closing");
+    assert.deepEqual(page.errors, []);
   });
 });
 

@@ -11,12 +11,14 @@ const $ = (id) => document.getElementById(id);
 const canvas = $("canvas");
 const context = canvas.getContext("2d", { alpha: false });
 
-// The start picture is fetched while the wasm loads.
-const startPicture = fetch("start.gif").then((r) => r.blob()).then((b) => decodeBlob(b));
+// The start picture as the page has it (index.html shows it early), read as a
+// file is read.
+const startPicture = $("start").decode().then(() => decodeBlob($("start")));
 
+// A file's bytes (a blob) or an image element, decoded to pixels as the file
+// holds them, as the desktop reads them: no colour profile applied, no
+// premultiplication.
 function decodeBlob(blob) {
-  // Pixels as the file holds them, as the desktop reads them: no colour profile
-  // applied, no premultiplication.
   return createImageBitmap(blob, { colorSpaceConversion: "none", premultiplyAlpha: "none" });
 }
 
@@ -79,17 +81,6 @@ function resize() {
   Module._mirvane_resize(w, h);
 }
 
-// The start picture over the white back colour is what the core shows first, so
-// it is shown as soon as it has come, while the wasm still compiles; the core
-// then paints the same pixels over it and takes input from then on.
-startPicture.then((image) => {
-  if (Mirvane.started) return;
-  sizeCanvas(...sizeOfClient());
-  context.fillStyle = "#ffffff";
-  context.fillRect(0, 0, canvas.width, canvas.height);
-  context.putImageData(new ImageData(pixelsOf(image, 0xffffff), image.width, image.height), 0, 0);
-});
-
 async function start() {
   const image = await startPicture;
   const rgba = pixelsOf(image, 0xffffff);
@@ -98,6 +89,7 @@ async function start() {
   const [w, h] = sizeOfClient();
   sizeCanvas(w, h);
   Mirvane.started = true;
+  canvas.dataset.live = "";
   Module._mirvane_start(at, image.width, image.height, w, h);
   Module._free(at);
   new ResizeObserver(resize).observe($("client"));
@@ -158,8 +150,11 @@ canvas.addEventListener("contextmenu", (e) => e.preventDefault());
 const kArrows = { ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40 };
 const kShortcuts = { z: "mnuEDITUNDO", a: "mnuEDITERS", s: "mnuFILESAVE", c: "mnuEDITCOPY" };
 
+// A dialog that waits for an answer, or the history window in front, takes the keys.
+const keysTaken = () => document.querySelector("dialog:modal") || $("historybox").contains(document.activeElement);
+
 document.addEventListener("keydown", (e) => {
-  if (document.querySelector("dialog[open]") || !ready()) return;
+  if (keysTaken() || !ready()) return;
   const chord = e.ctrlKey || e.altKey || e.metaKey;
   if (e.altKey && !e.ctrlKey && menuKey(e)) return;
   if (openMenu() && menuKey(e)) return;
@@ -224,11 +219,94 @@ for (const top of document.querySelectorAll(".menu > .top")) {
 for (const item of document.querySelectorAll(".items button")) {
   item.addEventListener("click", () => {
     closeMenus();
-    if (ready()) command(item.id);
+    if (!ready()) return;
+    if (item.id === "mnuEDITHISTORY") showHistory();
+    else command(item.id);
   });
 }
 document.addEventListener("pointerdown", (e) => {
   if (!e.target.closest(".menu")) closeMenus();
+});
+
+// ---- The history window: 編集 > 履歴 ------------------------------------------------
+
+// A slider over the moments of the making, marked at the strokes' ends, showing
+// the canvas of the moment it is at; the end is now, the live canvas.
+const kSpeeds = [1, 4, 16];
+const historyBox = $("historybox"), slider = $("historySlider"), playButton = $("historyPlay");
+let strokeEnds = [];
+let player = null;
+
+function refreshHistory() {
+  stopPlaying();
+  slider.max = String(Module._mirvane_steps());
+  const ends = UTF8ToString(Module._mirvane_strokeEnds());
+  strokeEnds = ends ? ends.split(",").map(Number) : [];
+  $("historyMarks").replaceChildren(...strokeEnds.map((end) => new Option("", String(end))));
+  slider.value = slider.max;
+}
+
+function goTo(step) {
+  slider.value = String(step);
+  Module._mirvane_showMoment(Number(slider.value));
+}
+
+// Not while a stroke is drawn: the pen goes on, and looking back waits.
+function showHistory() {
+  if (!Module._mirvane_lookBack(1)) return;
+  refreshHistory();
+  historyBox.show();
+  slider.focus();
+}
+
+function closeHistory() {
+  stopPlaying();
+  historyBox.close();
+  Module._mirvane_lookBack(0);
+}
+
+function stopPlaying() {
+  clearInterval(player);
+  player = null;
+  playButton.textContent = "再生";
+}
+
+// Play goes on from the moment shown, or from the start when that is now; each
+// 50 ms moves on by as many ticks of the pen as the speed, and it stops at now.
+function play() {
+  if (player !== null) return stopPlaying();
+  if (slider.value === slider.max) goTo(0);
+  playButton.textContent = "一時停止";
+  player = setInterval(() => {
+    goTo(Module._mirvane_stepAfterTicks(Number(slider.value), kSpeeds[$("historySpeed").selectedIndex]));
+    if (slider.value === slider.max) stopPlaying();
+  }, 50);
+}
+
+slider.addEventListener("input", () => goTo(slider.value));
+playButton.addEventListener("click", play);
+$("historyClose").addEventListener("click", closeHistory);
+$("historyDrawHere").addEventListener("click", () => {
+  stopPlaying();
+  run("mirvane_drawFromMoment", Number(slider.value));
+});
+// Home and End go to the start and to now, the arrows from stroke end to stroke
+// end, wherever the focus is in the window but on the speed's list; Esc closes.
+historyBox.addEventListener("keydown", (e) => {
+  const at = Number(slider.value), now = Number(slider.max);
+  let to = null;
+  if (e.key === "Escape") {
+    e.preventDefault();
+    return closeHistory();
+  }
+  if (e.target === $("historySpeed")) return;
+  if (e.key === "Home") to = 0;
+  else if (e.key === "End") to = now;
+  else if (e.key === "ArrowLeft") to = strokeEnds.findLast((end) => end < at) ?? 0;
+  else if (e.key === "ArrowRight") to = strokeEnds.find((end) => end > at) ?? now;
+  if (to === null) return;
+  e.preventDefault();
+  goTo(to);
 });
 
 // ---- Pictures in: drop and paste -------------------------------------------------------
@@ -245,7 +323,7 @@ document.addEventListener("drop", (e) => {
   run("mirvane_drop");
 });
 document.addEventListener("paste", (e) => {
-  if (document.querySelector("dialog[open]") || !ready()) return;
+  if (keysTaken() || !ready()) return;
   e.preventDefault();
   shared = { blob: [...e.clipboardData.files].find((f) => f.type.startsWith("image/")) ?? null };
   command("mnuEDITPASTE");
@@ -305,7 +383,47 @@ function messageBox(kind, prompt, title, last) {
 }
 
 let chosenFile = null;
+let held = null;
 let decoded = null;
+
+// Offers the file as a download under the name; the browser decides where it lands.
+function offer(name, blob) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  Mirvane.lastDownload = { name, type: blob.type, size: blob.size };
+}
+
+// All of a stream's bytes through a transform (the browser's compression), or
+// null when the stream fails or gives more than limit bytes.
+async function through(blob, transform, limit = Infinity) {
+  const chunks = [];
+  let total = 0;
+  try {
+    const reader = blob.stream().pipeThrough(transform).getReader();
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      total += value.length;
+      if (total > limit) {
+        reader.cancel();
+        return null;
+      }
+      chunks.push(value);
+    }
+  } catch {
+    return null;
+  }
+  const all = new Uint8Array(total);
+  let at = 0;
+  for (const c of chunks) {
+    all.set(c, at);
+    at += c.length;
+  }
+  return all;
+}
 
 // What the core's Platform asks of the page.
 const Mirvane = (window.Mirvane = {
@@ -325,6 +443,10 @@ const Mirvane = (window.Mirvane = {
   setInputEnabled(enabled) {
     inputEnabled = enabled;
     document.body.classList.toggle("held", !enabled);
+  },
+  // What the window was handed while the history window was open: it goes to now.
+  historyChanged() {
+    refreshHistory();
   },
   canRead(format) {
     if (format !== "webp") return false;
@@ -372,14 +494,24 @@ const Mirvane = (window.Mirvane = {
     });
   },
 
-  // The picture from a source, decoded and kept for fillPixels.
-  async decode(source, maxBytes) {
-    let blob;
-    if (source === "file") blob = chosenFile;
-    else if (shared) blob = shared.blob;
-    else blob = await clipboardPicture();
+  // What a source holds, for the core to take in: the chosen file, or what was
+  // dropped or pasted; false when it holds nothing.
+  async hold(source) {
+    if (source === "file") held = chosenFile;
+    else if (shared) held = shared.blob;
+    else held = await clipboardPicture();
     shared = null;
-    if (!blob) return -2;
+    return held !== null;
+  },
+  // Its first bytes, by which the core tells a recording.
+  async readStart(count) {
+    return new Uint8Array(await held.slice(0, count).arrayBuffer());
+  },
+
+  // What is held, decoded as a picture and kept for fillPixels.
+  async decode(maxBytes) {
+    const blob = held;
+    held = null;
     if (blob.size > maxBytes) return -1;
     try {
       decoded = await decodeBlob(blob);
@@ -423,13 +555,24 @@ const Mirvane = (window.Mirvane = {
       blob = await surface.convertToBlob({ type, quality: 0.9 });
       if (blob.type !== type) return 0;  // the browser cannot write this format
     }
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(blob);
-    link.download = name;
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-    Mirvane.lastDownload = { name, type: blob.type, size: blob.size };
+    offer(name, blob);
     return 1;
+  },
+
+  // A recording: the header, then the body as one zlib stream, which is what the
+  // browser's "deflate" format is.
+  async saveRecording(name, header, body) {
+    const stream = await through(new Blob([body]), new CompressionStream("deflate"));
+    if (stream === null) return 0;
+    offer(name, new Blob([header, stream], { type: "application/octet-stream" }));
+    return 1;
+  },
+  // The recording held, from the offset on, inflated: at most size bytes, the
+  // stream ending with the file (the browser refuses bytes after its end).
+  async inflate(from, size) {
+    const blob = held;
+    held = null;
+    return through(blob.slice(from), new DecompressionStream("deflate"), size);
   },
 
   copyToClipboard(rgba, width, height) {
