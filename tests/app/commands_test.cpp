@@ -13,11 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "fake_dialogs.h"
 #include "picture_files.h"
-#include "platform/qtplatform.h"
 #include "window/links.h"
-#include "window/mainwindow.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -40,50 +38,12 @@ class UrlCatcher : public QObject {
   void open(const QUrl& url) { urls << url; }
 };
 
-class CommandsTest : public QObject {
+class CommandsTest : public QObject, WindowFixture {
   Q_OBJECT
 
-  QTemporaryDir dir;
-  FakeDialogs* dialogs = nullptr;
-  MainWindow* window = nullptr;
-
-  const modMIR& state() const { return window->form().state(); }
-  QAction* action(const char* name) const { return window->findChild<QAction*>(name); }
-  QString write(const QString& name, const QByteArray& bytes) {
-    QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(name));
-    return file.fileName();
-  }
-
-  // Everything an open may change, to compare before and after.
-  struct Snapshot {
-    std::vector<std::uint32_t> canvas, slot0, slot1;
-    bool bufsel, modified;
-    std::string lastFile;
-    bool operator==(const Snapshot&) const = default;
-  };
-  Snapshot snapshot() const {
-    const frmMAIN& f = window->form();
-    return {f.canvas().Image().pixels, f.picIMGBUF(0).pixels, f.picIMGBUF(1).pixels, state().blnBUFSEL,
-            state().blnMODIFIED, state().strLASTFILE};
-  }
-  void open(const QString& path) {
-    dialogs->files = {path};
-    action("mnuFILEOPEN")->trigger();
-  }
-
  private slots:
-  void init() {
-    QVERIFY(dir.isValid());
-    dialogs = new FakeDialogs;
-    window = new MainWindow(QtPlatform::maker(*dialogs));
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-  }
-  void cleanup() {
-    delete window;
-    delete dialogs;
-  }
+  void init() { showWindow(); }
+  void cleanup() { closeWindow(); }
 
   // The test's own folder holds no pictures, as an installed program's does not.
   void firstOpenStartsInThePicturesFolderWithTheBitmapFilter() {
@@ -109,11 +69,8 @@ class CommandsTest : public QObject {
   // A picture in the program's own folder, in any letter case, keeps the first
   // Open there.
   void firstOpenStartsInTheProgramsFolderWhenItHoldsPictures() {
-    QFile picture(QDir(QCoreApplication::applicationDirPath()).filePath("mirvane-test-picture.JfIf"));
-    QVERIFY(picture.open(QIODevice::WriteOnly));
-    picture.close();
+    if (!inChild()) return passesInChild(QTest::currentTestFunction(), {"picture.JfIf"});
     action("mnuFILEOPEN")->trigger();  // cancelled
-    picture.remove();
     QCOMPARE(dialogs->openCalls.back().folder, QCoreApplication::applicationDirPath());
   }
 

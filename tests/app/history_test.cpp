@@ -7,27 +7,13 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "fake_dialogs.h"
 #include "pictures/bitmaps.h"
-#include "platform/qtplatform.h"
-#include "window/canvaswidget.h"
 #include "window/historywindow.h"
-#include "window/mainwindow.h"
+#include "window_fixture.h"
 
-class HistoryTest : public QObject {
+class HistoryTest : public QObject, WindowFixture {
   Q_OBJECT
 
-  FakeDialogs* dialogs = nullptr;
-  MainWindow* window = nullptr;
-
-  std::vector<std::uint32_t> pixels() const { return window->form().canvas().Image().pixels; }
-  void stroke(QPoint from, QPoint to) {
-    const auto before = pixels();
-    QTest::mousePress(window->canvasWidget(), Qt::LeftButton, {}, from);
-    QTest::mouseMove(window->canvasWidget(), to);
-    QTRY_VERIFY_WITH_TIMEOUT(pixels() != before, 10000);
-    QTest::mouseRelease(window->canvasWidget(), Qt::LeftButton, {}, to);
-  }
   // What the main window shows, as canvas pixels.
   QImage shown() const {
     QImage image = window->canvasWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -40,16 +26,8 @@ class HistoryTest : public QObject {
   }
 
  private slots:
-  void init() {
-    dialogs = new FakeDialogs;
-    window = new MainWindow(QtPlatform::maker(*dialogs));
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-  }
-  void cleanup() {
-    delete window;
-    delete dialogs;
-  }
+  void init() { showWindow(); }
+  void cleanup() { closeWindow(); }
 
   void showsMomentsChangesNothingAndDrawsFromOne() {
     const Bitmap start = window->form().canvas().Image();
@@ -64,7 +42,7 @@ class HistoryTest : public QObject {
       return out;
     }();
 
-    window->findChild<QAction*>("mnuEDITHISTORY")->trigger();
+    action("mnuEDITHISTORY")->trigger();
     auto* history = window->findChild<HistoryWindow*>("historyWindow");
     QVERIFY(history);
     QVERIFY(QTest::qWaitForWindowExposed(history));
@@ -95,7 +73,7 @@ class HistoryTest : public QObject {
     history->findChild<QPushButton*>("historyDrawHere")->click();
     QCOMPARE(pixels(), afterFirst.pixels);
     QTRY_COMPARE_WITH_TIMEOUT(shown(), visible(afterFirst), 10000);
-    window->findChild<QAction*>("mnuEDITUNDO")->trigger();
+    action("mnuEDITUNDO")->trigger();
     QCOMPARE(pixels(), now.pixels);
 
     // Escape closes the window; the main window shows its canvas again.
@@ -110,7 +88,7 @@ class HistoryTest : public QObject {
   // Played, the slider runs to now and stops there.
   void playsToNow() {
     stroke({100, 300}, {160, 340});
-    window->findChild<QAction*>("mnuEDITHISTORY")->trigger();
+    action("mnuEDITHISTORY")->trigger();
     auto* history = window->findChild<HistoryWindow*>("historyWindow");
     auto* slider = history->findChild<QSlider*>("historySlider");
     history->findChild<QComboBox*>("historySpeed")->setCurrentIndex(2);  // 16x

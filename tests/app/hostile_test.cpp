@@ -13,15 +13,12 @@
 #include <QFile>
 #include <QImageReader>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
-#include "fake_dialogs.h"
 #include "picture_files.h"
 #include "pictureformats.h"
-#include "platform/qtplatform.h"
-#include "window/mainwindow.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -124,19 +121,8 @@ bool near(QRgb a, QRgb b) {
 
 }  // namespace
 
-class HostileTest : public QObject {
+class HostileTest : public QObject, WindowFixture {
   Q_OBJECT
-
-  QTemporaryDir dir;
-  FakeDialogs* dialogs = nullptr;
-  MainWindow* window = nullptr;
-
-  QString write(const QString& name, const QByteArray& bytes) {
-    QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(name));
-    return file.fileName();
-  }
-  QRgb corner() const { return window->form().canvas().pixel(0, 0); }
 
   // Hands the file to the window one way; the picture opens, or the message
   // shows, within the call or the one queued after it. False when the window
@@ -150,11 +136,10 @@ class HostileTest : public QObject {
       data->setData(mimeType, bytes.readAll());
     }
     if (way == "open") {
-      dialogs->files = {file};
-      window->findChild<QAction*>("mnuFILEOPEN")->trigger();
+      open(file);
     } else if (way.startsWith("paste")) {
       QGuiApplication::clipboard()->setMimeData(data.release());
-      window->findChild<QAction*>("mnuEDITPASTE")->trigger();
+      action("mnuEDITPASTE")->trigger();
     } else {
       QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
       QCoreApplication::sendEvent(window, &enter);
@@ -167,17 +152,8 @@ class HostileTest : public QObject {
   }
 
  private slots:
-  void init() {
-    QVERIFY(dir.isValid());
-    dialogs = new FakeDialogs;
-    window = new MainWindow(QtPlatform::maker(*dialogs));
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-  }
-  void cleanup() {
-    delete window;
-    delete dialogs;
-  }
+  void init() { showWindow(); }
+  void cleanup() { closeWindow(); }
 
   void picturesThroughEveryWayIn_data() {
     QTest::addColumn<QString>("file");

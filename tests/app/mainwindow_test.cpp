@@ -10,12 +10,10 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "fake_dialogs.h"
 #include "fake_platform.h"
 #include "pictures/bitmaps.h"
 #include "platform/qtplatform.h"
-#include "window/canvaswidget.h"
-#include "window/mainwindow.h"
+#include "window_fixture.h"
 
 // Records the region of every paint event of a widget, and what the canvas had
 // changed by then.
@@ -44,15 +42,11 @@ class PaintRecorder : public QObject {
   Bitmap before_;
 };
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, WindowFixture {
   Q_OBJECT
-
-  FakeDialogs* dialogs = nullptr;
-  MainWindow* window = nullptr;
 
   CanvasWidget* canvas() const { return window->canvasWidget(); }
   QTimer* tickTimer() const { return window->findChild<QTimer*>("tmrCALL"); }
-  const modMIR& state() const { return window->form().state(); }
 
   static QString placement(const QRect& frame, const QRect& screen) {
     return QString("frame %1,%2 %3x%4 on a screen of %5x%6")
@@ -73,17 +67,11 @@ class MainWindowTest : public QObject {
 
  private slots:
   void init() {
-    dialogs = new FakeDialogs;
-    window = new MainWindow(QtPlatform::maker(*dialogs));
-    window->show();
+    showWindow();
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(QTest::qWaitForWindowActive(window));
   }
-  void cleanup() {
-    delete window;
-    delete dialogs;
-  }
+  void cleanup() { closeWindow(); }
 
   void startsAsDesigned() {
     QCOMPARE(window->windowTitle(), QStringLiteral("Mirvane - 5 : 5"));
@@ -167,7 +155,7 @@ class MainWindowTest : public QObject {
     const std::vector<std::uint32_t> predicted = replay.canvas().Image().pixels;
     QVERIFY(predicted != window->form().canvas().Image().pixels);
 
-    window->findChild<QAction*>("mnuLINEd")->trigger();
+    action("mnuLINEd")->trigger();
     QTest::mousePress(canvas(), Qt::LeftButton, {}, QPoint(100, 300));
     QTest::mouseMove(canvas(), QPoint(160, 340));
     QTRY_VERIFY_WITH_TIMEOUT(window->form().canvas().Image().pixels == predicted, 10000);
@@ -267,7 +255,7 @@ class MainWindowTest : public QObject {
     QVERIFY(state().blnMODIFIED);
     QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
     QVERIFY(window->form().Checked(MenuItem::mnuEDITERS));
-    QVERIFY(window->findChild<QAction*>("mnuEDITERS")->isChecked());
+    QVERIFY(action("mnuEDITERS")->isChecked());
     QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
     QVERIFY(!window->form().Checked(MenuItem::mnuEDITERS));
     QCOMPARE(window->windowTitle(), QStringLiteral("Mirvane - 5 : 5"));
@@ -325,14 +313,14 @@ class MainWindowTest : public QObject {
          }, true, true},
         {"left release", [&] { QTest::mouseRelease(canvas(), Qt::LeftButton, {}, at); }, true, false},
         {"eraser on, left press", [&] {
-           window->findChild<QAction*>("mnuEDITERS")->trigger();
+           action("mnuEDITERS")->trigger();
            QTest::mousePress(canvas(), Qt::LeftButton, {}, at);
          }, true, false},
         {"left release", [&] { QTest::mouseRelease(canvas(), Qt::LeftButton, {}, at); }, true, false},
         {"eraser off, left press, Clear all asked", [&] {
-           window->findChild<QAction*>("mnuEDITERS")->trigger();
+           action("mnuEDITERS")->trigger();
            QTest::mousePress(canvas(), Qt::LeftButton, {}, at);
-           window->findChild<QAction*>("mnuEDITCLR")->trigger();  // answered No
+           action("mnuEDITCLR")->trigger();  // answered No
          }, true, true},
     };
     for (const Step& s : steps) {
@@ -427,14 +415,14 @@ class MainWindowTest : public QObject {
     QVERIFY(area);
     QCOMPARE(area->text(QAccessible::Name), QStringLiteral("描画領域"));
     QVERIFY(!area->text(QAccessible::Description).isEmpty());
-    QActionGroup* group = window->findChild<QAction*>("mnuLINEa")->actionGroup();
+    QActionGroup* group = action("mnuLINEa")->actionGroup();
     QVERIFY(group && group->isExclusive());
     for (const char* name : {"mnuLINEa", "mnuLINEb", "mnuLINEC", "mnuLINEd"})
       QCOMPARE(window->findChild<QAction*>(name)->actionGroup(), group);
     QCOMPARE(group->actions().size(), 4);
-    QCOMPARE(group->checkedAction(), window->findChild<QAction*>("mnuLINEa"));
-    window->findChild<QAction*>("mnuLINEC")->trigger();
-    QCOMPARE(group->checkedAction(), window->findChild<QAction*>("mnuLINEC"));
+    QCOMPARE(group->checkedAction(), action("mnuLINEa"));
+    action("mnuLINEC")->trigger();
+    QCOMPARE(group->checkedAction(), action("mnuLINEC"));
     QCOMPARE(state().lngBRUSH, 2);
   }
 
@@ -478,7 +466,7 @@ class MainWindowTest : public QObject {
   // A tick repaints the box around the pixels it drew, never the whole canvas.
   void aTickRepaintsOnlyWhatItDrew() {
     dialogs->answers = {Dialogs::Answer::Yes};
-    window->findChild<QAction*>("mnuEDITCLR")->trigger();  // every pixel the pen stamps now changes
+    action("mnuEDITCLR")->trigger();  // every pixel the pen stamps now changes
     canvas()->repaint();
     PaintRecorder recorder(window->form(), window->form().canvas().Image());
     canvas()->installEventFilter(&recorder);
@@ -525,7 +513,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(window->form().canvas().Image().pixels, pixels);
 
     dialogs->answers = {Dialogs::Answer::No};
-    window->findChild<QAction*>("mnuFILEEXIT")->trigger();
+    action("mnuFILEEXIT")->trigger();
     QVERIFY(window->isVisible());
     QCOMPARE(dialogs->asked.size(), 2);
   }

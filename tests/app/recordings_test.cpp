@@ -8,63 +8,31 @@
 #include <QProgressDialog>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
 #include "animation.h"
-#include "fake_dialogs.h"
 #include "fake_platform.h"
 #include "pictures/recordings.h"
 #include "recordingfile.h"
-#include "platform/qtplatform.h"
-#include "window/canvaswidget.h"
-#include "window/mainwindow.h"
+#include "window_fixture.h"
 
-class RecordingsTest : public QObject {
+class RecordingsTest : public QObject, WindowFixture {
   Q_OBJECT
 
-  QTemporaryDir dir;
-  FakeDialogs* dialogs = nullptr;
-  MainWindow* window = nullptr;
-
-  QAction* action(MainWindow* w, const char* name) const { return w->findChild<QAction*>(name); }
-  std::vector<std::uint32_t> pixels() const { return window->form().canvas().Image().pixels; }
-
-  // A stroke that has changed the canvas before it ends.
-  void stroke(QPoint from, QPoint to) {
-    const auto before = pixels();
-    QTest::mousePress(window->canvasWidget(), Qt::LeftButton, {}, from);
-    QTest::mouseMove(window->canvasWidget(), to);
-    QTRY_VERIFY_WITH_TIMEOUT(pixels() != before, 10000);
-    QTest::mouseRelease(window->canvasWidget(), Qt::LeftButton, {}, to);
-  }
   void saveRecording(const QString& path) {
     dialogs->saves = {{path, 1}};
-    action(window, "mnuFILERECORD")->trigger();
-  }
-  void open(const QString& path) {
-    dialogs->files = {path};
-    action(window, "mnuFILEOPEN")->trigger();
+    action("mnuFILERECORD")->trigger();
   }
 
  private slots:
-  void init() {
-    QVERIFY(dir.isValid());
-    dialogs = new FakeDialogs;
-    window = new MainWindow(QtPlatform::maker(*dialogs));
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-  }
-  void cleanup() {
-    delete window;
-    delete dialogs;
-  }
+  void init() { showWindow(); }
+  void cleanup() { closeWindow(); }
 
   void savedAndOpenedHoldsTheCanvasAndItsMaking() {
     const auto start = pixels();
     stroke({100, 300}, {160, 340});
-    window->findChild<QAction*>("mnuLINEd")->trigger();
+    action("mnuLINEd")->trigger();
     stroke({300, 100}, {200, 50});
     const auto drawn = pixels();
     saveRecording(dir.filePath("絵の記録"));
@@ -77,7 +45,7 @@ class RecordingsTest : public QObject {
     // Opened over a new drawing: the canvas becomes the recording's last picture,
     // the drawing before it goes to the undo slot, and the history is the recording's.
     dialogs->answers = {Dialogs::Answer::Yes};
-    action(window, "mnuEDITCLR")->trigger();
+    action("mnuEDITCLR")->trigger();
     QVERIFY(pixels() != drawn);
     open(file);
     QVERIFY2(dialogs->warned.isEmpty(), qPrintable(dialogs->warned.join(",")));
@@ -116,13 +84,13 @@ class RecordingsTest : public QObject {
   // recording, without a window, are the same picture.
   void theReplayToolGivesThePictureTheProgramSaves() {
     stroke({100, 300}, {160, 340});
-    window->findChild<QAction*>("mnuLINEb")->trigger();
+    action("mnuLINEb")->trigger();
     stroke({300, 100}, {20, 50});
     window->resize(700, 500);
     QTRY_COMPARE_WITH_TIMEOUT(window->form().canvas().ScaleWidth(), 700, 10000);
     stroke({650, 400}, {500, 80});
     dialogs->saves = {{dir.filePath("saved.png"), 1}};
-    window->findChild<QAction*>("mnuFILESAVE")->trigger();
+    action("mnuFILESAVE")->trigger();
     saveRecording(dir.filePath("making"));
     QVERIFY(dialogs->warned.isEmpty());
     QProcess tool;
@@ -140,7 +108,7 @@ class RecordingsTest : public QObject {
     stroke({100, 300}, {160, 340});
     stroke({300, 100}, {200, 50});
     dialogs->saves = {{dir.filePath("making"), 2}};
-    action(window, "mnuFILEANIMATION")->trigger();
+    action("mnuFILEANIMATION")->trigger();
     QVERIFY(dialogs->warned.isEmpty());
     QCOMPARE(dialogs->saveCalls.at(0).filters,
              (QStringList{"アニメーションPNG 1×(*.png) (*.png)", "アニメーションPNG 4×(*.png) (*.png)",
@@ -154,7 +122,7 @@ class RecordingsTest : public QObject {
 
     // Into a folder that is not there: said so.
     dialogs->saves = {{dir.filePath("no such folder/x.png"), 1}};
-    action(window, "mnuFILEANIMATION")->trigger();
+    action("mnuFILEANIMATION")->trigger();
     QCOMPARE(dialogs->warned, QStringList{"Mirvane|ファイルを保存できません"});
   }
 
@@ -191,7 +159,7 @@ class RecordingsTest : public QObject {
       }
     });
     watch.start(10);
-    action(window, "mnuFILEANIMATION")->trigger();
+    action("mnuFILEANIMATION")->trigger();
     QVERIFY(cancelled);
     QVERIFY(dialogs->warned.isEmpty());
     QVERIFY(!QFile::exists(dir.filePath("cancelled.png")));
@@ -206,18 +174,15 @@ class RecordingsTest : public QObject {
     const auto drawn = pixels();
     saveRecording(dir.filePath("dropped.mirvane"));
     QVERIFY(QFile::copy(dir.filePath("dropped.mirvane"), dir.filePath("pasted")));
-    QFile notes(dir.filePath("notes.txt"));
-    QVERIFY(notes.open(QIODevice::WriteOnly));
-    notes.write("not a picture\n");
-    notes.close();
+    const QString notes = write("notes.txt", "not a picture\n");
     const auto files = [&](const QString& recording) {
       auto* data = new QMimeData;
-      data->setUrls({QUrl::fromLocalFile(notes.fileName()), QUrl::fromLocalFile(dir.filePath(recording))});
+      data->setUrls({QUrl::fromLocalFile(notes), QUrl::fromLocalFile(dir.filePath(recording))});
       return data;
     };
     const auto cleared = [&] {
       dialogs->answers = {Dialogs::Answer::Yes};
-      action(window, "mnuEDITCLR")->trigger();
+      action("mnuEDITCLR")->trigger();
       stroke({20, 20}, {390, 390});
       QVERIFY(pixels() != drawn);
     };
@@ -234,7 +199,7 @@ class RecordingsTest : public QObject {
 
     cleared();
     QApplication::clipboard()->setMimeData(files("pasted"));
-    action(window, "mnuEDITPASTE")->trigger();
+    action("mnuEDITPASTE")->trigger();
     QCOMPARE(pixels(), drawn);
     QCOMPARE(window->history().strokeEnds().size(), std::size_t{2});
     QVERIFY2(dialogs->warned.isEmpty(), qPrintable(dialogs->warned.join(",")));

@@ -17,11 +17,9 @@
 #include <csignal>
 #include <functional>
 
-#include "fake_dialogs.h"
 #include "picture_files.h"
 #include "pictures/bitmaps.h"
-#include "platform/qtplatform.h"
-#include "window/mainwindow.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -66,23 +64,12 @@ class ForeignPictureData : public QMimeData {
 
 }  // namespace
 
-class ShareTest : public QObject {
+class ShareTest : public QObject, WindowFixture {
   Q_OBJECT
 
-  QTemporaryDir dir;
-  FakeDialogs* dialogs = nullptr;
-  MainWindow* window = nullptr;
-
-  const modMIR& state() const { return window->form().state(); }
-  QAction* action(const char* name) const { return window->findChild<QAction*>(name); }
   QImage canvas() const {
     const Bitmap image = window->form().canvas().Image();
     return wrapBitmap(image).copy();
-  }
-  QString write(const QString& name, const QByteArray& bytes) {
-    QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(name));
-    return file.fileName();
   }
   QByteArray read(const QString& path) {
     QFile file(path);
@@ -116,30 +103,10 @@ class ShareTest : public QObject {
     QApplication::clipboard()->setMimeData(data);
     action("mnuEDITPASTE")->trigger();
   }
-  // Everything a failed command must leave alone.
-  struct Snapshot {
-    std::vector<std::uint32_t> canvas, slot0, slot1;
-    bool bufsel, modified;
-    std::string lastFile;
-    bool operator==(const Snapshot&) const = default;
-  };
-  Snapshot snapshot() const {
-    const frmMAIN& f = window->form();
-    return {f.canvas().Image().pixels, f.picIMGBUF(0).pixels, f.picIMGBUF(1).pixels, state().blnBUFSEL,
-            state().blnMODIFIED, state().strLASTFILE};
-  }
-
  private slots:
-  void init() {
-    QVERIFY(dir.isValid());
-    dialogs = new FakeDialogs;
-    window = new MainWindow(QtPlatform::maker(*dialogs));
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-  }
+  void init() { showWindow(); }
   void cleanup() {
-    delete window;
-    delete dialogs;
+    closeWindow();
     QApplication::clipboard()->clear();
   }
 
@@ -159,8 +126,7 @@ class ShareTest : public QObject {
     QFETCH(QString, name);
     QFETCH(int, row);
     QFETCH(QByteArray, format);
-    dialogs->files = {write("wide.png", encoded(colourful(640, 420), "png"))};
-    action("mnuFILEOPEN")->trigger();
+    open(write("wide.png", encoded(colourful(640, 420), "png")));
     draw();
     QVERIFY(state().blnMODIFIED);
     saveAs(dir.filePath(name), row);
@@ -173,9 +139,10 @@ class ShareTest : public QObject {
     const QImage saved = reader.read().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(saved.size(), QSize(640, 420));
     if (format == "jpeg") {
-      // Lossy: the pen's one-pixel line rings, but on average the colours hold.
+      // Lossy: the pen's one-pixel line rings. Saved at quality 90 the colours are
+      // off by half a step on average (0.50); at 80 it would be 0.63, at 40 1.7.
       const double mean = meanDifference(saved, canvas());
-      QVERIFY2(mean < 2, qPrintable(QString::number(mean)));
+      QVERIFY2(mean < 0.6, qPrintable(QString::number(mean)));
     } else {
       QCOMPARE(saved, canvas());
     }
@@ -243,16 +210,11 @@ class ShareTest : public QObject {
       QCOMPARE(read(path), old);
       QCOMPARE(QDir(dir.filePath("full")).entryList(QDir::Files), (QStringList{"filler", "old.png"}));
     } else if (tag == "folder without write permission") {
-      // Root writes anywhere, so the save runs as nobody, who may enter but not write.
+      // Root writes anywhere, so root runs this row as nobody.
+      if (::geteuid() == 0 && !inChild()) return passesInChild(QTest::currentTestFunction() + (":" + tag), {}, 65534);
       QVERIFY(QDir(dir.path()).mkdir("locked"));
-      const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                            QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-      QVERIFY(QFile::setPermissions(dir.filePath("locked"), readOnly));
-      QVERIFY(QFile::setPermissions(dir.path(), readOnly | QFileDevice::WriteOwner));
-      const bool root = ::geteuid() == 0;
-      if (root) QCOMPARE(::seteuid(65534), 0);
+      QVERIFY(QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
       saveAs(path);
-      if (root) QCOMPARE(::seteuid(0), 0);
     } else {
       saveAs(path);
     }
@@ -284,8 +246,7 @@ class ShareTest : public QObject {
   // JPEG and encoded once a format is asked for; pasting it back after clearing
   // brings the drawing back, and undo the cleared canvas.
   void copyAndPasteRoundTrip() {
-    dialogs->files = {write("wide.png", encoded(colourful(640, 420), "png"))};
-    action("mnuFILEOPEN")->trigger();
+    open(write("wide.png", encoded(colourful(640, 420), "png")));
     draw();
     const QImage drawn = canvas();
     action("mnuEDITCOPY")->trigger();

@@ -13,13 +13,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "fake_dialogs.h"
 #include "picture_files.h"
-#include "platform/qtplatform.h"
 #include "startup/deferredopen.h"
 #include "startup/handover.h"
 #include "startup/singleinstance.h"
-#include "window/mainwindow.h"
+#include "window_fixture.h"
 
 using namespace std::chrono_literals;
 
@@ -404,27 +402,12 @@ class StartupTest : public QObject {
 
 // The window's side: a picture named from outside opens only when the window is
 // free, and a later start brings the window back.
-class DeferredOpenTest : public QObject {
+class DeferredOpenTest : public QObject, WindowFixture {
   Q_OBJECT
 
-  QTemporaryDir dir;
-  FakeDialogs* dialogs = nullptr;
-  MainWindow* window = nullptr;
-
-  QRgb corner() const { return window->form().canvas().pixel(0, 0); }
-
  private slots:
-  void init() {
-    QVERIFY(dir.isValid());
-    dialogs = new FakeDialogs;
-    window = new MainWindow(QtPlatform::maker(*dialogs));
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-  }
-  void cleanup() {
-    delete window;
-    delete dialogs;
-  }
+  void init() { showWindow(); }
+  void cleanup() { closeWindow(); }
 
   void opensFromTheEventLoopAsFileOpenDoes() {
     DeferredOpen deferred(*window);
@@ -464,13 +447,33 @@ class DeferredOpenTest : public QObject {
     QVERIFY(dialogs->warned.isEmpty());
   }
 
+  // The window comes back from wherever the user went meanwhile, and so does a
+  // question it waits on, in front of it and taking the keys.
+  void aLaterStartBringsTheWindowBack_data() {
+    QTest::addColumn<bool>("asking");
+    QTest::newRow("the window") << false;
+    QTest::newRow("a question the window waits on") << true;
+  }
   void aLaterStartBringsTheWindowBack() {
+    QFETCH(bool, asking);
+    QDialog question(window);
+    question.setWindowModality(Qt::WindowModal);
+    if (asking) {
+      question.show();
+      QVERIFY(QTest::qWaitForWindowActive(&question));
+    }
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
     window->showMinimized();
     QTRY_VERIFY(window->isMinimized());
+
     window->bringToFront();
     QTRY_VERIFY(!window->isMinimized());
     QVERIFY(window->isVisible());
-    QTRY_VERIFY(window->isActiveWindow());
+    QWidget* front = asking ? static_cast<QWidget*>(&question) : window;
+    QTRY_VERIFY(front->isActiveWindow());
   }
 };
 

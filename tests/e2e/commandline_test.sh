@@ -8,6 +8,8 @@ mirvane=$1
 version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A start that shows a window keeps its journal here, not in the home folder.
+export XDG_STATE_HOME="$work/state"
 passed=0 failed=0
 
 # name | extra environment | arguments | status | first line of stdout | last line of stderr | stderr lines

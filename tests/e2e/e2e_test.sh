@@ -50,8 +50,8 @@ else
   fail "the stroke shows while the button is held: '$inside'"
 fi
 xdotool mouseup 1
-sleep 0.3
-import -window "$wid" "$work/after.png"
+# The release has reached the program once the pen stands still on screen.
+steady 20 "$work/after.png" 'import -window "$wid" "$work/after.png"' || fail "the pen stops at the release"
 inside=$(changed "-crop 170x80+110+315")
 whole=$(changed "")
 [ "$whole" = "$inside" ] && ok "nothing changed outside the stroke" || fail "changes outside the stroke: $whole vs $inside"

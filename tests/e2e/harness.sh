@@ -67,3 +67,17 @@ eventually() {
   for _ in $(seq $((seconds * 10))); do eval "$condition" && return 0; sleep 0.1; done
   eval "$condition"
 }
+
+# Waits up to SECONDS until what SHOT (a command line writing the picture FILE)
+# shows stands still: two pictures 0.3 s apart the same. FILE then holds the last.
+steady() {
+  local seconds=$1 file=$2 shot=$3 end=$((SECONDS + $1))
+  eval "$shot"
+  while [ "$SECONDS" -lt "$end" ]; do
+    cp "$file" "$file.before"
+    sleep 0.3
+    eval "$shot"
+    [ "$(compare -metric AE "$file.before" "$file" null: 2>&1 | cut -d' ' -f1)" = 0 ] && return 0
+  done
+  return 1
+}

@@ -73,8 +73,8 @@ check "the saved picture is the canvas on screen" '[ "$(differ "$work/saved-part
 
 focus
 xdotool key ctrl+c
-sleep 0.3
-check "Ctrl+C offers image/png" 'xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/png'
+check "Ctrl+C offers image/png" \
+  'eventually 10 "xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/png"'
 xclip -selection clipboard -t image/png -o >"$work/copied.png" 2>/dev/null
 check "the copy is the saved picture" '[ "$(differ "$work/copied.png" "$work/drawing.png")" = 0 ]'
 
@@ -82,14 +82,13 @@ check "the copy is the saved picture" '[ "$(differ "$work/copied.png" "$work/dra
 convert -size 120x80 gradient:red-blue -depth 8 "PNG24:$work/theirs.png"
 xclip -quiet -selection clipboard -t image/png -i "$work/theirs.png" >/dev/null 2>&1 &
 pids+=($!)
-sleep 0.3
+eventually 10 'xclip -selection clipboard -t image/png -o 2>/dev/null | cmp -s - "$work/theirs.png"' ||
+  fail "the other program holds the clipboard"
 focus
 xdotool key ctrl+v
-sleep 0.5
-canvas "$work/pasted.png"
 convert -size 400x400 xc:white "$work/theirs.png" -composite "$work/expected.png"
-check "Ctrl+V shows the other program's picture over the back colour" \
-  '[ "$(differ "$work/pasted.png" "$work/expected.png")" = 0 ]'
+shows_theirs() { canvas "$work/pasted.png"; [ "$(differ "$work/pasted.png" "$work/expected.png")" = 0 ]; }
+check "Ctrl+V shows the other program's picture over the back colour" 'eventually 10 shows_theirs'
 
 # A change, a save, then File > Exit: the program ends without asking.
 draw 200 200 300 260

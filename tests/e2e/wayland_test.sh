@@ -46,8 +46,7 @@ changed_count() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | 
 xdotool windowfocus --sync "$output"
 point 790 590
 rest
-shot desktop
-for _ in $(seq 50); do sleep 0.2; shot again; [ "$(changed_count desktop again)" = 0 ] && break; cp "$work/again.png" "$work/desktop.png"; done
+steady 10 "$work/desktop.png" 'shot desktop'
 
 # The client's side of the protocol goes to a file of its own: it names the app id.
 WAYLAND_DEBUG=client WAYLAND_DISPLAY=mirvane-test QT_QPA_PLATFORM=wayland "$mirvane" \
@@ -66,8 +65,7 @@ for _ in $(seq 100); do
   box=""
 done
 [ -n "$box" ] || give_up "the window appears"
-sleep 0.5  # let the first frame settle before it is compared with
-shot window
+steady 10 "$work/window.png" 'shot window'  # the first frame, before it is compared with
 read -r width height left top <<<"$(changed_box desktop window)"
 kill -0 "$program" 2>/dev/null && ok "the window appears (${width}x${height} at $left,$top)" || give_up "the program runs"
 grep -q 'wayland' /proc/$program/maps 2>/dev/null && ok "it runs on Wayland" || fail "it runs on Wayland"
@@ -100,11 +98,10 @@ xdotool mouseup 1
 # only the title bar may change, and it must.
 point 790 590
 rest
-sleep 0.5
-shot before
+steady 10 "$work/before.png" 'shot before'
 xdotool key Up
-sleep 1
-shot after
+# Once something has changed, the window is watched until it stands still.
+eventually 10 'shot after; [ -n "$(changed_box before after)" ]' && steady 10 "$work/after.png" 'shot after'
 set -- $(changed_box before after)
 if [ $# -eq 4 ] && [ "$4" -ge "$top" ] && [ $(($4 + $2)) -le $((top + 32)) ]; then
   ok "the title bar shows the new title (${1}x${2} at $3,$4 changed)"
