@@ -220,10 +220,10 @@ class RecordingsTest : public QObject, WindowFixture {
     QFETCH(QString, name);
     QFETCH(int, row);
     stroke({100, 300}, {160, 340});
-    action(window, "mnuEDITERS")->trigger();
+    action("mnuEDITERS")->trigger();
     stroke({100, 300}, {160, 340});
     dialogs->saves = {{dir.filePath(name), row}};
-    action(window, "mnuFILESAVE")->trigger();
+    action("mnuFILESAVE")->trigger();
     QVERIFY2(dialogs->warned.isEmpty(), qPrintable(dialogs->warned.join(",")));
     QFile file(dir.filePath(name));
     QVERIFY(file.open(QIODevice::ReadOnly));
