@@ -80,6 +80,10 @@ const kWatch = `window.shownAt = new Promise((resolve) => {
   });
   look();
 });
+window.contentfulAt = new Promise((resolve) => new PerformanceObserver((list) => {
+  const entry = list.getEntriesByName("first-contentful-paint")[0];
+  if (entry) resolve(entry.startTime);
+}).observe({ type: "paint", buffered: true }));
 window.readyAt = new Promise((resolve) => {
   const look = () => requestAnimationFrame((t) => document.body && "ready" in document.body.dataset ? resolve(t) : look());
   look();
@@ -108,7 +112,7 @@ async function paintTimes(browser, url, program) {
                 "the page to load");
     return await page.evaluate(`(async () => ({
       shown: await shownAt,
-      contentful: performance.getEntriesByName("first-contentful-paint")[0]?.startTime ?? NaN,
+      contentful: await contentfulAt,
       ready: ${program} ? await readyAt : NaN }))()`);
   } finally {
     await browser.send("Target.disposeBrowserContext", { browserContextId });
