@@ -205,6 +205,60 @@ class RecordingsTest : public QObject, WindowFixture {
     QVERIFY2(dialogs->warned.isEmpty(), qPrintable(dialogs->warned.join(",")));
   }
 
+  // A picture saved carries the picture and nothing of its making: after a stroke
+  // drawn and rubbed out, the PNG holds only the chunks of a picture, the JPEG no
+  // comment or application data besides its JFIF header, the BMP its header and
+  // rows alone; none holds a recording.
+  void aSavedPictureIsAPlainPicture_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("row");
+    QTest::newRow("png") << "plain.png" << 0;
+    QTest::newRow("bmp") << "plain.bmp" << 1;
+    QTest::newRow("jpeg") << "plain.jpg" << 2;
+  }
+  void aSavedPictureIsAPlainPicture() {
+    QFETCH(QString, name);
+    QFETCH(int, row);
+    stroke({100, 300}, {160, 340});
+    action("mnuEDITERS")->trigger();
+    stroke({100, 300}, {160, 340});
+    dialogs->saves = {{dir.filePath(name), row}};
+    action("mnuFILESAVE")->trigger();
+    QVERIFY2(dialogs->warned.isEmpty(), qPrintable(dialogs->warned.join(",")));
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(!bytes.contains(QByteArray(reinterpret_cast<const char*>(recording::kMagic), sizeof recording::kMagic)));
+    const auto u32 = [&](qsizetype at, bool big) {
+      const auto b = [&](int i) { return static_cast<quint32>(static_cast<quint8>(bytes[at + i])); };
+      return big ? b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3) : b(3) << 24 | b(2) << 16 | b(1) << 8 | b(0);
+    };
+    QStringList parts;  // the file's parts in order, to the end of the file
+    if (name.endsWith(".png")) {
+      for (qsizetype at = 8; at + 12 <= bytes.size(); at += 12 + u32(at, true)) {
+        parts << QString::fromLatin1(bytes.mid(at + 4, 4));
+        if (parts.back() == "IEND") QCOMPARE(at + 12, bytes.size());
+      }
+      parts.removeDuplicates();  // the picture's data may come in many IDAT chunks
+      QCOMPARE(parts, (QStringList{"IHDR", "IDAT", "IEND"}));
+    } else if (name.endsWith(".bmp")) {
+      const QSize size = window->canvasWidget()->size();
+      QCOMPARE(u32(2, false), static_cast<quint32>(bytes.size()));  // the file's size, as its header says
+      QCOMPARE(u32(10, false) + (size.width() * 3 + 3) / 4 * 4 * size.height(), static_cast<quint32>(bytes.size()));
+    } else {
+      // Markers up to the scan, which runs to the end of the file.
+      qsizetype at = 2;
+      while (at + 4 <= bytes.size() && static_cast<quint8>(bytes[at]) == 0xFF) {
+        const auto marker = static_cast<quint8>(bytes[at + 1]);
+        const bool extra = marker == 0xFE || (marker >= 0xE1 && marker <= 0xEF);  // COM, APP1 to APP15
+        QVERIFY2(!extra, qPrintable(QString::number(marker, 16)));
+        if (marker == 0xDA) break;
+        at += 2 + (static_cast<quint8>(bytes[at + 2]) << 8 | static_cast<quint8>(bytes[at + 3]));
+      }
+      QVERIFY(bytes.endsWith("\xFF\xD9"));
+    }
+  }
+
   // Cut short, or damaged within, whatever its name: refused, and nothing changes.
   void aBadRecordingIsRefusedAndChangesNothing() {
     stroke({100, 300}, {160, 340});

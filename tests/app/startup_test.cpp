@@ -68,6 +68,12 @@ class RawClient {
     if (close) shutdown(fd_, SHUT_WR);
   }
   ~RawClient() { close(fd_); }
+  // The rest of a message from a client that stayed, and its end; whether the
+  // server still takes it shows in what the server does.
+  void finish(const QByteArray& rest) {
+    (void)send(fd_, rest.constData(), static_cast<std::size_t>(rest.size()), MSG_NOSIGNAL);
+    shutdown(fd_, SHUT_WR);
+  }
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
 
@@ -176,6 +182,23 @@ class StartupTest : public QObject {
     QCOMPARE(requests[1][0].toString(), QString());
     QTRY_VERIFY(quiet.hungUp());
     QCOMPARE(requests.size(), 2);
+  }
+
+  // A later start that stalls between its first bytes and the rest, as one may
+  // on a busy machine, is still heard with the program's own limits: beyond the
+  // time a server of the tests' quick limits takes to drop the same stall.
+  void aStalledSenderIsHeardWithTheProgramsLimits() {
+    HandOverServer quick(kQuick), program;
+    QCOMPARE(quick.listen(dir.filePath("quick.socket")), QString());
+    QCOMPARE(program.listen(dir.filePath("program.socket")), QString());
+    QSignalSpy requests(&program, &HandOverServer::requested);
+    const QByteArray message = handOverMessage("/stalled.png");
+    const RawClient measure(dir.filePath("quick.socket"), message.first(10), false);
+    RawClient stalled(dir.filePath("program.socket"), message.first(10), false);
+    QTRY_VERIFY(measure.hungUp());
+    stalled.finish(message.sliced(10));
+    QTRY_COMPARE(requests.size(), 1);
+    QCOMPARE(requests[0][0].toString(), QStringLiteral("/stalled.png"));
   }
 
   // Long before the quiet limit: the server hangs up on a sender that sends more

@@ -42,6 +42,14 @@ use_x11() {
   export QT_QPA_PLATFORM=xcb
 }
 
+# openbox on that X server, once it manages windows (10 s at most); its log in
+# $work/openbox.log.
+start_openbox() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  eventually 10 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+}
+
 window_of() {  # the visible Mirvane window of process $1, waiting up to 10 s for it
   local w
   for _ in $(seq 100); do

@@ -10,9 +10,7 @@ source "$(dirname "$0")/harness.sh"
 
 start_xvfb
 use_x11
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-eventually 10 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+start_openbox
 "$mirvane" >>"$work/mirvane.log" 2>&1 &
 program=$!
 pids+=("$program")
@@ -26,26 +24,16 @@ xdotool windowactivate --sync "$wid" 2>/dev/null
 shot() { import -window "$wid" png:- | convert - -crop +0+40 +repage "$work/$1.png"; }
 # Whether the main window shows what the picture holds, pixel for pixel.
 shows() { shot now; [ "$(compare -metric AE "$work/now.png" "$work/$1.png" null: 2>&1)" = 0 ]; }
-# The window, once it has stopped changing (10 s at most).
-settled() {
-  shot "$1"
-  for _ in $(seq 100); do
-    sleep 0.1
-    shot next
-    [ "$(compare -metric AE "$work/next.png" "$work/$1.png" null: 2>&1)" = 0 ] && return
-    mv "$work/next.png" "$work/$1.png"
-  done
-}
 # The program's visible windows, menus included.
 windows() { xdotool search --onlyvisible --pid "$program" 2>/dev/null | wc -l; }
 # Client window $1 as "LEFT TOP RIGHT BOTTOM", right and bottom outside it.
 edges() { xdotool getwindowgeometry --shell "$1" | awk -F= '{ v[$1] = $2 } END { print v["X"], v["Y"], v["X"] + v["WIDTH"], v["Y"] + v["HEIGHT"] }'; }
 
-settled start
+steady 10 "$work/start.png" 'shot start'
 xdotool mousemove --window "$wid" 120 330 mousedown 1 mousemove --window "$wid" 300 200
 eventually 20 '! shows start' || fail "the stroke draws"
 xdotool mouseup 1
-settled drawn
+steady 10 "$work/drawn.png" 'shot drawn'
 check "the stroke changed the canvas" '! shows start'
 
 before=$(windows)

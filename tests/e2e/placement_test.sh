@@ -11,9 +11,7 @@ source "$(dirname "$0")/harness.sh"
 
 start_xvfb
 use_x11
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+start_openbox
 
 screen_w=1024 screen_h=768
 

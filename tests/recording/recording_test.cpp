@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 #include "animation.h"
 #include "history.h"
@@ -183,13 +184,29 @@ TEST_F(Recorded, FuzzedRecordingsAreRefusedOrReplayed) {
 
 // ---- The replay tool -----------------------------------------------------------------
 
+// A folder of this run's own under the temporary folder, removed at exit: the
+// same test run at once by another build must not write the same files.
+const std::filesystem::path& scratch() {
+  struct Folder {
+    std::filesystem::path path;
+    Folder() {
+      std::string name = (std::filesystem::path(testing::TempDir()) / "mirvane-recording-XXXXXX").string();
+      if (!mkdtemp(name.data())) throw std::runtime_error("no temporary folder: " + name);
+      path = name;
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+  };
+  static const Folder folder;
+  return folder.path;
+}
+
 struct ToolRun {
   int status;
   std::string out, err;
 };
 
 ToolRun replayTool(const std::string& arguments) {
-  const auto dir = std::filesystem::path(testing::TempDir());
+  const auto& dir = scratch();
   const std::string out = (dir / "tool.out").string(), err = (dir / "tool.err").string();
   const int status = std::system((std::string(MIRVANE_REPLAY) + " " + arguments + " >" + out + " 2>" + err).c_str());
   const auto slurp = [](const std::string& f) {
@@ -200,7 +217,7 @@ ToolRun replayTool(const std::string& arguments) {
 }
 
 std::string saved(const Bytes& bytes, const std::string& name) {
-  const std::string path = (std::filesystem::path(testing::TempDir()) / name).string();
+  const std::string path = (scratch() / name).string();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                static_cast<std::streamsize>(bytes.size()));
   return path;
@@ -218,7 +235,7 @@ std::vector<std::uint32_t> pixelsOf(const std::string& png) {
 
 TEST_F(Recorded, TheToolWritesTheCanvasOfTheEndOrOfAMoment) {
   const std::string file = saved(recording::write(history.journals()), "good.mirvane");
-  const std::string png = (std::filesystem::path(testing::TempDir()) / "out.png").string();
+  const std::string png = (scratch() / "out.png").string();
   std::remove(png.c_str());
   ASSERT_EQ(replayTool(file + " --png " + png).status, 0);
   EXPECT_EQ(pixelsOf(png), form.canvas().Image().pixels);
@@ -238,7 +255,7 @@ Bytes contentsOf(const std::string& path) {
 
 TEST_F(Recorded, TheToolWritesTheAnimationTheWindowWrites) {
   const std::string file = saved(recording::write(history.journals()), "good.mirvane");
-  const std::string out = (std::filesystem::path(testing::TempDir()) / "making.png").string();
+  const std::string out = (scratch() / "making.png").string();
   for (const double speed : {1.0, 4.0}) {
     std::remove(out.c_str());
     const std::string arguments = file + " --animation " + out + (speed == 1 ? "" : " --speed 4");
@@ -256,7 +273,7 @@ TEST(ReplayTool, HelpBadArgumentsAndBadRecordings) {
                            "x.mirvane --animation a.png --speed 0", "x.mirvane --png o.png --speed 4",
                            "x.mirvane --animation a.png --at 3"})
     EXPECT_EQ(replayTool(args).status, 2) << args;
-  const std::string png = (std::filesystem::path(testing::TempDir()) / "never.png").string();
+  const std::string png = (scratch() / "never.png").string();
   for (const auto& [name, bytes] : std::vector<std::pair<std::string, Bytes>>{
            {"empty.mirvane", {}}, {"picture.mirvane", {0x89, 'P', 'N', 'G'}}}) {
     const ToolRun bad = replayTool(saved(bytes, name) + " --png " + png);
