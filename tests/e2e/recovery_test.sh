@@ -70,7 +70,9 @@ for signal in KILL TERM; do
   [ "$(journals)" = 1 ] && ok "SIG$signal leaves the journal" || fail "SIG$signal leaves the journal: $(journals)"
   start_and_answer
   [ "$asked" = yes ] && ok "after SIG$signal the next start asks" || fail "after SIG$signal the next start asks"
-  shot "$wid" "$work/after.png"
+  # The restored canvas is painted once the question has gone: on a busy machine,
+  # some time after.
+  steady 10 "$work/after.png" 'shot "$wid" "$work/after.png"'
   d=$(differing "$work/before.png" "$work/after.png")
   [ "$d" = 0 ] && ok "after SIG$signal the canvas is back pixel for pixel" || fail "after SIG$signal: $d pixels differ"
   # Restored counts as changed: closing asks, and No keeps the window.
@@ -96,7 +98,7 @@ wait "$started" 2>/dev/null
 xdotool mouseup 1
 start_and_answer
 [ "$asked" = yes ] && ok "after a kill during a stroke the next start asks" || fail "after a kill during a stroke the next start asks"
-shot "$wid" "$work/after.png"
+steady 10 "$work/after.png" 'shot "$wid" "$work/after.png"'
 # Ink a second before the kill: pixels that differ from the blank start. Each of
 # them must be as it was then.
 ink() { convert "$1" "$2" -compose difference -composite -colorspace gray -threshold 0 "$3"; }
