@@ -50,7 +50,7 @@ check "another program pastes the whole picture" \
 check "the pasted picture is the one opened, pixel for pixel" 'cmp -s <(tail -c +55 "$work/big.bmp") <(pasted_pixels)'
 check "the program is alive after the paste" 'kill -0 "$app" 2>/dev/null'
 check "a second PNG paste gets the same bytes" \
-  'timeout 60 xclip -selection clipboard -t image/png -o 2>/dev/null | cmp -s - "$work/pasted.png"'
+  '[ -s "$work/pasted.png" ] && timeout 60 xclip -selection clipboard -t image/png -o 2>/dev/null | cmp -s - "$work/pasted.png"'
 # It still answers: the title changes at once with the step count.
 title() { xdotool getwindowname "$wid" 2>/dev/null; }
 before=$(title)
