@@ -17,17 +17,9 @@ for tool in Xvfb xdotool convert; do
   command -v $tool >/dev/null || { echo "needs $tool (apt-get install xvfb xdotool imagemagick)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" \
-       XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" DBUS_SESSION_BUS_ADDRESS=disabled:
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+screen=1920x1200
+source "$(dirname "$0")/private_display.sh"
+export XDG_CONFIG_HOME="$work/config"
 convert -size 8192x8192 gradient:red-blue -quality 90 "$work/big.jpg"
 
 ticks_per_second=$(getconf CLK_TCK)

@@ -22,19 +22,8 @@ for tool in Xvfb valgrind xdotool import; do
   command -v $tool >/dev/null || { echo "needs $tool (apt-get install xvfb valgrind xdotool imagemagick)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 3840x2400x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-# No session bus: without this, the bus library forks to start one, which a
-# desktop session would not.
-export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" \
-       XDG_STATE_HOME="$work/state" DBUS_SESSION_BUS_ADDRESS=disabled:
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+screen=3840x2400
+source "$(dirname "$0")/private_display.sh"
 ratio() { awk "BEGIN{printf \"%.2f\", $1 / $2}"; }
 
 # 1. Instructions to the first paint; the program ends right after it.
