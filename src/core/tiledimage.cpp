@@ -66,6 +66,7 @@ TileWriter::TileWriter(int width, int height, std::uint32_t back) : back_(back) 
   image_.columns_ = (image_.width_ + TiledImage::kTileSize - 1) / TiledImage::kTileSize;
   image_.rows_ = (image_.height_ + TiledImage::kTileSize - 1) / TiledImage::kTileSize;
   image_.tiles_.resize(static_cast<std::size_t>(image_.columns_) * static_cast<std::size_t>(image_.rows_));
+  blank_.resize(static_cast<std::size_t>(image_.columns_));
 }
 
 // A band's tiles are made when its first row arrives, uninitialised: every pixel
@@ -76,27 +77,44 @@ void TileWriter::writeRow(const std::uint32_t* pixels) {
   const int row = nextRow_ / kTile, y = nextRow_ % kTile;
   for (int column = 0; column < image_.columns_; ++column) {
     std::shared_ptr<TiledImage::Tile>& t = image_.tiles_[image_.index(column, row)];
-    // new without braces leaves the pixels uninitialised, as make_shared_for_overwrite
-    // would; the wasm build's standard library does not have that yet.
-    if (y == 0) t.reset(new TiledImage::Tile);
     const int x0 = column * kTile, w = std::min(kTile, image_.width_ - x0);
+    const std::uint32_t* in = pixels + x0;
+    if (y == 0) {
+      // new without braces leaves the pixels uninitialised, as make_shared_for_overwrite
+      // would; the wasm build's standard library does not have that yet.
+      t.reset(new TiledImage::Tile);
+      blank_[static_cast<std::size_t>(column)] = true;
+    }
+    blank_[static_cast<std::size_t>(column)] =
+        blank_[static_cast<std::size_t>(column)] && std::all_of(in, in + w, [&](std::uint32_t p) { return p == back_; });
     const auto out = t->begin() + y * kTile;
-    std::copy(pixels + x0, pixels + x0 + w, out);
+    std::copy(in, in + w, out);
     std::fill(out + w, out + kTile, back_);
   }
   ++nextRow_;
+  if (nextRow_ % kTile == 0 || nextRow_ == image_.height_) closeBand();
+}
+
+// The band of the last row written: the rows below it, past the picture or never
+// written, take the back colour. Most pictures have large areas of the back
+// colour (paper left white); tiles wholly of it go back to never written, which
+// reads the same and takes no memory, as on a canvas drawn on by hand.
+void TileWriter::closeBand() {
+  constexpr int kTile = TiledImage::kTileSize;
+  const int row = (nextRow_ - 1) / kTile, y = (nextRow_ - 1) % kTile + 1;
+  for (int column = 0; column < image_.columns_; ++column) {
+    std::shared_ptr<TiledImage::Tile>& t = image_.tiles_[image_.index(column, row)];
+    if (blank_[static_cast<std::size_t>(column)])
+      t.reset();
+    else
+      std::fill(t->begin() + y * kTile, t->end(), back_);
+  }
 }
 
 TiledImage TileWriter::finish() && {
-  constexpr int kTile = TiledImage::kTileSize;
-  // The rest of the band begun last; later bands have no tiles, which reads as
-  // the back colour.
-  if (const int y = nextRow_ % kTile; y != 0) {
-    const int row = nextRow_ / kTile;
-    for (int column = 0; column < image_.columns_; ++column)
-      std::fill(image_.tiles_[image_.index(column, row)]->begin() + y * kTile,
-                image_.tiles_[image_.index(column, row)]->end(), back_);
-  }
+  // A band begun and not closed, when the decoder stopped early; later bands
+  // have no tiles, which reads as the back colour.
+  if (nextRow_ % TiledImage::kTileSize != 0 && nextRow_ < image_.height_) closeBand();
   nextRow_ = image_.height_;
   return std::move(image_);
 }

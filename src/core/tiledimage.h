@@ -80,8 +80,11 @@ class TileWriter {
   TiledImage finish() &&;
 
  private:
+  void closeBand();
+
   TiledImage image_;
   std::uint32_t back_;
+  std::vector<bool> blank_;  // for each tile of the band being written: back colour so far
   int nextRow_ = 0;
 };
 

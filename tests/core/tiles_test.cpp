@@ -64,6 +64,25 @@ TEST(Tiles, RowsWrittenAreTheRowsReadAndTheRestIsTheBackColour) {
   }
 }
 
+// Paper left in the back colour takes no memory: its tiles stay never written,
+// and the picture reads the same. A tile with a single pixel of ink is kept,
+// whether the ink is in its first row, its last, or the picture's last.
+TEST(Tiles, TilesWhollyOfTheBackColourAreNeverWritten) {
+  const int width = 150, height = 140;  // 3 x 3 tiles, the last column and row partial
+  Bitmap flat{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height), kBack)};
+  const auto ink = [&](int x, int y) { flat.pixels[static_cast<std::size_t>(y * width + x)] = patterned(x, y); };
+  ink(0, 0);      // tile (0, 0), its first row
+  ink(100, 63);   // tile (1, 0), its last row
+  ink(149, 139);  // tile (2, 2), the picture's last pixel
+  const TiledImage image = toTiles(flat, kBack);
+
+  const bool kept[3][3] = {{true, true, false}, {false, false, false}, {false, false, true}};  // [row][column]
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      EXPECT_EQ(image.tile(column, row) != nullptr, kept[row][column]) << "tile " << column << ", " << row;
+  EXPECT_EQ(image.toBitmap(kBack).pixels, flat.pixels);
+}
+
 TEST(Tiles, AFlatPictureInTilesIsTheSamePicture) {
   Bitmap flat{67, 3, {}};
   for (int y = 0; y < flat.height; ++y)
