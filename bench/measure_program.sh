@@ -9,14 +9,16 @@
 #   4. resident memory held after Ctrl+C, a save as PNG and opens at that size,
 #      beside what the canvas and its slots hold after the strokes;
 #   5. CPU time from launch to the first paint (perf task-clock, where perf counts);
-#   6. peak memory opening a 64 Mpixel picture (bench/open_peak).
+#   6. opening a 64 Mpixel JPEG beside Qt's decode alone, time and peak memory
+#      (bench/open_peak); saving a 4K and a 64 Mpixel canvas as PNG, time and
+#      peak memory (bench/save_peak).
 #
 #   bench/measure_program.sh [build-folder]
 set -euo pipefail
 build=${1:-build}
 mirvane="$build/mirvane"
 floor="$build/bench/floor_window"
-[ -x "$mirvane" ] && [ -x "$floor" ] && [ -x "$build/bench/open_peak" ] ||
+[ -x "$mirvane" ] && [ -x "$floor" ] && [ -x "$build/bench/open_peak" ] && [ -x "$build/bench/save_peak" ] ||
   { echo "build first, with -DMIRVANE_BENCH=ON: cmake --build $build" >&2; exit 1; }
 for tool in Xvfb valgrind xdotool import; do
   command -v $tool >/dev/null || { echo "needs $tool (apt-get install xvfb valgrind xdotool imagemagick)" >&2; exit 1; }
@@ -97,12 +99,24 @@ echo "resident at 3840 x 2100 after two strokes: floor $floor_rss KiB, mirvane $
 
 # 4. What the whole-canvas commands leave resident at that size, each read a few
 # seconds after it, in canvases (c) above what the canvas and its slots held
-# after the strokes. The file dialog keeps some of its own; a dialog cancelled
-# shows how much. An open leaves the picture before it in the undo slot (+1 c
-# of that), and the noise picture shows what an open of a picture that does not
-# compress keeps.
-settled_rss() { sleep 3; field "$mirvane_pid" VmRSS; }
-held() { echo "$(ratio $(($1 - strokes_rss)) $canvas_kib) c"; }
+# before it; "private" counts only the program's own memory (RssAnon), not the
+# pages of libraries and files read from disk, which are shared and which the
+# system takes back when it needs them. The first file dialog reads in its code,
+# icons and file types once; the commands after it are measured beside what
+# they held after that dialog, cancelled. An open adds to the canvas and slots
+# the tiles it brings: the canvas before it stays in the undo slot, no longer
+# sharing its tiles of ink with the canvas, and a picture taken in leaves its
+# tiles of paper unwritten. What is held beyond that is given with the goal.
+settled() { sleep 3; echo "$(field "$mirvane_pid" VmRSS) $(field "$mirvane_pid" RssAnon)"; }
+held() {
+  local now; read -ra now < <(settled)
+  echo -n "$(ratio $((now[0] - base[0])) $canvas_kib) c (private $(ratio $((now[1] - base[1])) $canvas_kib) c)"
+  [ -z "${1:-}" ] || echo -n ", the canvas and slots $(ratio "$1" $canvas_kib) c of it," \
+    "beyond them $(ratio $((now[0] - base[0] - $1)) $canvas_kib) c"
+  echo
+}
+# The 64 x 64 tiles of a picture that hold ink, not only white.
+tiles_kib() { echo $(($(convert "$1" -crop 64x64 -format '%[min]\n' info: | awk '$1 < 65535' | wc -l) * 16)); }
 # One of the program's file dialogs, opened by the keys given: the path typed and
 # Enter, or without a path, Escape.
 in_dialog() {
@@ -118,18 +132,19 @@ in_dialog() {
   if [ -n "${2:-}" ]; then xdotool type --delay 5 "$2"; xdotool key Return; else xdotool key Escape; fi
 }
 convert -size 3840x2100 xc:gray +noise Random -depth 8 "PNG24:$work/noise.png"
-strokes_rss=$(settled_rss)
+read -ra base < <(settled)
 xdotool windowfocus --sync "$mirvane_win" key ctrl+c
-echo "resident held at 3840 x 2100 beside the canvas and slots ($strokes_rss KiB): after Ctrl+C $(held "$(settled_rss)")"
+echo "resident held at 3840 x 2100 beside the canvas and slots (${base[0]} KiB): after Ctrl+C $(held)"
 in_dialog ctrl+s
-echo "  a save dialog cancelled $(held "$(settled_rss)")"
+echo "  the first save dialog, cancelled: $(held)"
+read -ra base < <(settled)
 in_dialog ctrl+s "$work/held.png"
 for _ in $(seq 600); do [ -s "$work/held.png" ] && break; sleep 0.1; done
-echo "  after saving it as PNG $(held "$(settled_rss)")"
+echo "  beside the canvas and slots after that dialog (${base[0]} KiB): saving it as PNG $(held) (goal <= 0.10)"
 in_dialog "alt+f o" "$work/held.png"
-echo "  after opening that PNG $(held "$(settled_rss)")"
+echo "  opening that PNG $(held "$(tiles_kib "$work/held.png")") (goal <= 0.10)"
 in_dialog "alt+f o" "$work/noise.png"
-echo "  after opening a PNG of noise of that size $(held "$(settled_rss)")"
+echo "  opening a PNG of noise of that size $(held "$(tiles_kib "$work/noise.png")")"
 kill "$mirvane_pid" "$floor_pid"
 wait "$mirvane_pid" "$floor_pid" 2>/dev/null || true
 
@@ -144,5 +159,7 @@ if command -v perf >/dev/null && perf stat -e task-clock true 2>/dev/null; then
        "ratio $(ratio "$mirvane_ms" "$floor_ms") (goal <= 1.05)"
 fi
 
-# 6. Opening the largest picture the canvas takes.
+# 6. Opening the largest picture the canvas takes, and saving a 4K and a 64
+# Mpixel canvas as PNG.
 "$build/bench/open_peak"
+"$build/bench/save_peak"
