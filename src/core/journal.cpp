@@ -1,6 +1,7 @@
 // The journal, written as the window runs.
 #include "journal.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -42,6 +43,11 @@ void Journal::fail() {
 // A header and a checkpoint, made durable before anything else is written, so
 // that the journal before it can go.
 bool Journal::startNew() {
+  std::optional<std::vector<std::uint8_t>> bytes = checkpointRecord();
+  return bytes && startFrom(*bytes);
+}
+
+std::optional<std::vector<std::uint8_t>> Journal::checkpointRecord() {
   std::vector<std::uint8_t> bytes;
   try {
     journal::writeHeader(bytes);
@@ -51,18 +57,38 @@ bool Journal::startNew() {
     journal::writeCheckpoint(w, checkpoint_());
   } catch (const std::bad_alloc&) {
     fail();
-    return false;
+    return std::nullopt;
   }
   journal::sealFrame(std::span(bytes).subspan(journal::kHeaderSize));
+  return bytes;
+}
+
+bool Journal::startFrom(std::vector<std::uint8_t>& bytes) {
   if (!sink_->begin() || !sink_->write(bytes) || !sink_->sync()) {
     fail();
     return false;
   }
   written_ = checkpointBytes_ = bytes.size();
+  rotateAt_ = rotateBytes_;
   started_ = true;
   trail_ = {};
   waiting_.reset();  // the checkpoint holds where it pointed
   return true;
+}
+
+// Once the calls outweigh the checkpoint they start from, a new journal starts
+// from a checkpoint of the drawing now, unless that checkpoint would outweigh the
+// calls it replaces: after a large picture taken in, it is mostly that picture
+// again, and the history would keep it twice for no room saved on disk. The old
+// journal then goes on until its calls outweigh that checkpoint.
+void Journal::rotate() {
+  std::optional<std::vector<std::uint8_t>> bytes = checkpointRecord();
+  if (!bytes) return;
+  if (bytes->size() >= written_ - checkpointBytes_) {
+    rotateAt_ = std::max(rotateAt_, checkpointBytes_ + bytes->size());
+    return;
+  }
+  startFrom(*bytes);
 }
 
 // The record's first bytes are written as the call begins, after any move
@@ -121,7 +147,7 @@ void Journal::endCall() {
   giveBackLarge(pending_);
   giveBackLarge(call.bytes);
   if (!written) return fail();
-  if (depth_ == 0 && written_ > rotateBytes_ && written_ - checkpointBytes_ > checkpointBytes_) startNew();
+  if (depth_ == 0 && written_ > rotateAt_ && written_ - checkpointBytes_ > checkpointBytes_) rotate();
 }
 
 // A buffer that a picture once filled is not kept at that size: between such

@@ -111,12 +111,16 @@ class Journal {
   void endCall();
   static void giveBackLarge(std::vector<std::uint8_t>& buffer);
   bool startNew();
+  bool startFrom(std::vector<std::uint8_t>& bytes);
+  std::optional<std::vector<std::uint8_t>> checkpointRecord();
+  void rotate();
   void fail();
 
   JournalSink* sink_ = nullptr;
   std::function<DrawingState()> checkpoint_;
   std::uint64_t rotateBytes_ = kRotateBytes;
   std::uint64_t written_ = 0, checkpointBytes_ = 0;
+  std::uint64_t rotateAt_ = kRotateBytes;  // written_ past which a new journal is considered
   bool started_ = false;  // the first checkpoint has been written
   // The buffers below are kept for their capacity up to this size.
   static constexpr std::size_t kKeptBufferBytes = std::size_t{64} << 10;

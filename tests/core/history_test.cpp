@@ -82,11 +82,37 @@ TEST_F(Journaled, HistoryReachesBackPastJournalsThatRotated) {
   const auto begun = encoded(form.checkpoint());
   History history(&sink, 4);
   form.keepJournal(history, 3000);
-  for (int i = 0; i < 300 && history.journals().size() < 3; ++i)
-    stroke(20.0f + static_cast<float>(i % 13) * 25, 30, 380 - static_cast<float>(i % 17) * 20, 370, 30);
+  // Strokes go over the same corner again and again, so that the calls come to
+  // outweigh a checkpoint of what they drew.
+  for (int i = 0; i < 1000 && history.journals().size() < 3; ++i)
+    stroke(20.0f + static_cast<float>(i % 13) * 5, 30, 100 - static_cast<float>(i % 17) * 4, 90, 30);
   ASSERT_GT(history.journals().size(), 2u) << "the journal never rotated";
   EXPECT_EQ(sink.journals.size(), 1u);  // the file keeps only the newest
   EXPECT_EQ(encoded(history.at(0)), begun);
+  EXPECT_EQ(encoded(history.at(history.steps())), encoded(form.checkpoint()));
+  for (std::size_t step = 0; step <= history.steps(); step += history.steps() / 40 + 1)
+    ASSERT_EQ(encoded(history.at(step)), encoded(replayedTo(history.journals(), step))) << "at step " << step;
+}
+
+// A picture taken in that outweighs everything before it starts no new journal:
+// the new checkpoint would hold the picture again and the history keep it twice.
+// Drawing that comes to outweigh the picture still does, so the file stays bounded.
+TEST_F(Journaled, APictureTakenInIsKeptOnceAndDrawingStillRotates) {
+  Bitmap noise{64, 64, std::vector<std::uint32_t>(64 * 64)};
+  std::uint32_t seed = 1;
+  for (std::uint32_t& p : noise.pixels) p = 0xFF000000u | ((seed = seed * 1664525u + 1013904223u) >> 8);
+  platform.loader = [&](const std::string&) { return std::optional<Bitmap>(noise); };
+  History history(&sink, 4);
+  form.keepJournal(history, 4000);
+  platform.chosenFiles = {std::string("/p/noise.png")};
+  form.mnuFILEOPEN_Click();
+  ASSERT_TRUE(platform.messages.empty());
+  EXPECT_EQ(history.journals().size(), 1u) << "the picture was written again in a new checkpoint";
+
+  for (int i = 0; i < 1000 && history.journals().size() < 2; ++i)
+    stroke(20.0f + static_cast<float>(i % 13) * 5, 30, 100 - static_cast<float>(i % 17) * 4, 90, 30);
+  ASSERT_EQ(history.journals().size(), 2u) << "drawing never started a new journal";
+  EXPECT_EQ(sink.journals.size(), 1u);
   EXPECT_EQ(encoded(history.at(history.steps())), encoded(form.checkpoint()));
   for (std::size_t step = 0; step <= history.steps(); step += history.steps() / 40 + 1)
     ASSERT_EQ(encoded(history.at(step)), encoded(replayedTo(history.journals(), step))) << "at step " << step;

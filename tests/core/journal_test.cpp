@@ -359,10 +359,12 @@ TEST(JournalRotation, StartsANewJournalFromACheckpointOnceTheOldIsLarge) {
   form.keepJournal(sink, 20000);
   int starts = 0;
   std::size_t last = 0;
+  // The strokes go over the same band again and again, so that the calls come to
+  // outweigh a checkpoint of what they drew.
   for (int i = 0; i < 150; ++i) {
-    form.Form_MouseDown(kLeftButton, 0, 10.0f + i * 2, 20);
+    form.Form_MouseDown(kLeftButton, 0, 10.0f + i % 10 * 2, 20);
     for (int t = 0; t < 20; ++t) {
-      form.Form_MouseMove(kLeftButton, 0, 380.5f - t * 7, 20.25f + i * 2 + t);
+      form.Form_MouseMove(kLeftButton, 0, 380.5f - t * 7, 20.25f + i % 10 * 2 + t);
       form.tmrCALL_Timer();
     }
     form.Form_MouseUp(kLeftButton, 0, 5, 5);
