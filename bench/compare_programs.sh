@@ -115,7 +115,7 @@ other_window() {
     sleep 0.1
   done
 }
-# "cpu_ms peak_c" of saving the picture, the program at rest, or "— —".
+# "cpu_ms peak_c" of a save as PNG, or "— —" where no 4K PNG was written.
 save_png() {
   local pid=$1 win=$2 name=$3 file=$4 was rest t0 dialog
   if [ "$name" = mirvane ]; then
@@ -135,8 +135,8 @@ save_png() {
   for _ in $(seq 600); do [ "$(stat -c '%y %s' "$file" 2>/dev/null || true)" != "$was" ] && break; sleep 0.1; done
   settle "$pid"
   if is_4k_png "$file" && [ "$(stat -c '%y %s' "$file")" != "$was" ]; then
-    # The peak is never below where it was reset; a reading under it is the
-    # kernel's per-thread counts not yet summed.
+    # The peak is never below where it was reset; a reading under it comes from
+    # the kernel summing its per-thread counts lazily.
     local hwm
     hwm=$(field "$pid" VmHWM)
     echo "$(ms $(($(cpu_ticks "$pid") - t0))) $(in_c $((hwm > rest ? hwm - rest : 0)))"
@@ -176,7 +176,7 @@ clipboard() {
 
 echo
 printf '%-12s %14s %17s %16s %24s %24s\n' program "save: CPU ms" "save: peak (c)" "copy: held (c)" \
-  "paste 1: ms (CPU ms)" "paste 2: ms (CPU ms)"
+  "paste 1: ms/CPU ms" "paste 2: ms/CPU ms"
 for program in "$build/mirvane" mtpaint kolourpaint; do
   command -v "$program" >/dev/null || continue
   name=$(basename "$program")
