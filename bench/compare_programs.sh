@@ -5,7 +5,7 @@
 #   - the CPU time of a start, until the window has shown and the program has
 #     settled, and its resident memory then;
 #   - context switches over 10 s at rest, summed over all threads;
-#   - an 8192 x 8192 JPEG named on the command line: the CPU time and the peak
+#   - an 8192 x 8192 JPEG of a photograph's detail named on the command line: the CPU time and the peak
 #     resident memory it adds to a start without it, the peak in canvases of
 #     that size (c, 256 MiB);
 #   - a 3840 x 2160 PNG named on the command line, saved as PNG: the CPU time
@@ -37,10 +37,11 @@ done
 screen=1920x1200
 source "$(dirname "$0")/private_display.sh"
 export XDG_CONFIG_HOME="$work/config"
-convert -size 8192x8192 gradient:red-blue -quality 90 "$work/big.jpg"
-convert -size 3840x2160 gradient:navy-orange -fill white -draw "circle 1000,1000 1400,1400" \
-  -fill green -draw "rectangle 2000,300 3500,1800" -fill red -draw "polygon 300,2000 1800,1500 2600,2100" \
-  -depth 8 "PNG24:$work/4k.png"
+# Pictures with the detail of a photograph, no two neighbouring pixels alike:
+# colour noise, enlarged eight times and smoothed.
+photo() { convert -size "$(($1 / 8))x$(($2 / 8))" xc:gray -colorspace sRGB -type TrueColor +noise Random -resize 800% "$3"; }
+photo 8192 8192 "$work/big.jpg"
+photo 3840 2160 "PNG24:$work/4k.png"
 
 ticks_per_second=$(getconf CLK_TCK)
 field() { awk -v f="$2:" '$1 == f {print $2}' "/proc/$1/status"; }
