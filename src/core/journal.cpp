@@ -43,27 +43,32 @@ void Journal::fail() {
 // A header and a checkpoint, made durable before anything else is written, so
 // that the journal before it can go.
 bool Journal::startNew() {
-  std::optional<std::vector<std::uint8_t>> bytes = checkpointRecord();
-  return bytes && startFrom(*bytes);
-}
-
-std::optional<std::vector<std::uint8_t>> Journal::checkpointRecord() {
   std::vector<std::uint8_t> bytes;
   try {
-    journal::writeHeader(bytes);
-    bytes.resize(journal::kHeaderSize + journal::kFrameHeadSize);
-    Writer w(bytes);
-    w.u8(static_cast<std::uint8_t>(Kind::Checkpoint));
-    journal::writeCheckpoint(w, checkpoint_());
+    const DrawingState state = checkpoint_();
+    bytes = checkpointRecord(state, journal::checkpointSize(state));
   } catch (const std::bad_alloc&) {
     fail();
-    return std::nullopt;
+    return false;
   }
+  return startFrom(bytes);
+}
+
+// Its buffer is taken at its size at once: grown as it is written, a checkpoint
+// of a large picture would hold up to twice its size while being copied.
+std::vector<std::uint8_t> Journal::checkpointRecord(const DrawingState& state, std::size_t size) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(journal::kHeaderSize + journal::kFrameHeadSize + 1 + size);
+  journal::writeHeader(bytes);
+  bytes.resize(journal::kHeaderSize + journal::kFrameHeadSize);
+  Writer w(bytes);
+  w.u8(static_cast<std::uint8_t>(Kind::Checkpoint));
+  journal::writeCheckpoint(w, state);
   journal::sealFrame(std::span(bytes).subspan(journal::kHeaderSize));
   return bytes;
 }
 
-bool Journal::startFrom(std::vector<std::uint8_t>& bytes) {
+bool Journal::startFrom(const std::vector<std::uint8_t>& bytes) {
   if (!sink_->begin() || !sink_->write(bytes) || !sink_->sync()) {
     fail();
     return false;
@@ -80,15 +85,22 @@ bool Journal::startFrom(std::vector<std::uint8_t>& bytes) {
 // from a checkpoint of the drawing now, unless that checkpoint would outweigh the
 // calls it replaces: after a large picture taken in, it is mostly that picture
 // again, and the history would keep it twice for no room saved on disk. The old
-// journal then goes on until its calls outweigh that checkpoint.
+// journal then goes on until its calls outweigh that checkpoint. The checkpoint
+// is only counted for that, not written.
 void Journal::rotate() {
-  std::optional<std::vector<std::uint8_t>> bytes = checkpointRecord();
-  if (!bytes) return;
-  if (bytes->size() >= written_ - checkpointBytes_) {
-    rotateAt_ = std::max(rotateAt_, checkpointBytes_ + bytes->size());
-    return;
+  std::vector<std::uint8_t> bytes;
+  try {
+    const DrawingState state = checkpoint_();
+    const std::size_t size = journal::checkpointSize(state);
+    if (size >= written_ - checkpointBytes_) {
+      rotateAt_ = std::max(rotateAt_, checkpointBytes_ + size);
+      return;
+    }
+    bytes = checkpointRecord(state, size);
+  } catch (const std::bad_alloc&) {
+    return fail();
   }
-  startFrom(*bytes);
+  startFrom(bytes);
 }
 
 // The record's first bytes are written as the call begins, after any move

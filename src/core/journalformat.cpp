@@ -109,17 +109,28 @@ void Writer::text(const std::string& s) {
   out_.insert(out_.end(), s.begin(), s.end());
 }
 
-// Runs of one colour where they are shorter than the pixels themselves, which
-// they are for drawings on a plain ground; a photograph stays as it is.
-void Writer::pixels(std::span<const std::uint32_t> p) {
-  std::size_t runsSize = 0;
+namespace {
+
+// The bytes of runs of one colour for these pixels.
+std::size_t runsSize(std::span<const std::uint32_t> p) {
+  std::size_t size = 0;
   for (std::size_t i = 0; i < p.size();) {
     std::size_t j = i + 1;
     while (j < p.size() && p[j] == p[i]) ++j;
-    runsSize += varintSize(j - i) + 4;
+    size += varintSize(j - i) + 4;
     i = j;
   }
-  if (runsSize >= 4 * p.size()) {
+  return size;
+}
+
+std::size_t pixelsSize(std::span<const std::uint32_t> p) { return 1 + std::min(runsSize(p), 4 * p.size()); }
+
+}  // namespace
+
+// Runs of one colour where they are shorter than the pixels themselves, which
+// they are for drawings on a plain ground; a photograph stays as it is.
+void Writer::pixels(std::span<const std::uint32_t> p) {
+  if (runsSize(p) >= 4 * p.size()) {
     u8(kRaw);
     u32s(p);
     return;
@@ -385,20 +396,24 @@ modMIR readState(Reader& r) {
   return m;
 }
 
-}  // namespace
-
-// The canvas and the slots share most of their tiles: each tile is written once,
-// in a table, and the three images name their tiles by their place in it.
-void writeCheckpoint(Writer& w, const DrawingState& s) {
-  const TiledImage* images[] = {&s.canvas, &s.snapshots[0], &s.snapshots[1]};
+// The canvas and the slots share most of their tiles: a checkpoint writes each
+// tile once, in a table, and the three images name their tiles by their place
+// in it, 0 for a tile never written.
+struct TileTable {
   std::unordered_map<const TiledImage::Tile*, std::uint64_t> numbers;
-  std::vector<const TiledImage::Tile*> table;
-  for (const TiledImage* image : images)
-    for (int row = 0; row < image->rows(); ++row)
-      for (int column = 0; column < image->columns(); ++column)
-        if (const TiledImage::Tile* t = image->tile(column, row); t && numbers.emplace(t, table.size() + 1).second)
-          table.push_back(t);
+  std::vector<const TiledImage::Tile*> tiles;
 
+  explicit TileTable(const DrawingState& s) {
+    for (const TiledImage* image : {&s.canvas, &s.snapshots[0], &s.snapshots[1]})
+      for (int row = 0; row < image->rows(); ++row)
+        for (int column = 0; column < image->columns(); ++column)
+          if (const TiledImage::Tile* t = image->tile(column, row); t && numbers.emplace(t, tiles.size() + 1).second)
+            tiles.push_back(t);
+  }
+};
+
+// All of a checkpoint but its tiles' pixels.
+void writeFields(Writer& w, const DrawingState& s, const TileTable& table) {
   writeState(w, s.m);
   w.u8(s.timer.Enabled);
   w.i32(s.timer.Interval);
@@ -407,17 +422,40 @@ void writeCheckpoint(Writer& w, const DrawingState& s) {
   w.text(s.lastFile);
   w.i32(s.clientWidth);
   w.i32(s.clientHeight);
-  w.varint(table.size());
-  for (const TiledImage::Tile* t : table) w.pixels(*t);
-  for (const TiledImage* image : images) {
+  w.varint(table.tiles.size());
+}
+
+void writeImages(Writer& w, const DrawingState& s, const TileTable& table) {
+  for (const TiledImage* image : {&s.canvas, &s.snapshots[0], &s.snapshots[1]}) {
     w.varint(static_cast<std::uint64_t>(image->width()));
     w.varint(static_cast<std::uint64_t>(image->height()));
     for (int row = 0; row < image->rows(); ++row)
       for (int column = 0; column < image->columns(); ++column) {
         const TiledImage::Tile* t = image->tile(column, row);
-        w.varint(t ? numbers.at(t) : 0);
+        w.varint(t ? table.numbers.at(t) : 0);
       }
   }
+}
+
+}  // namespace
+
+void writeCheckpoint(Writer& w, const DrawingState& s) {
+  const TileTable table(s);
+  writeFields(w, s, table);
+  for (const TiledImage::Tile* t : table.tiles) w.pixels(*t);
+  writeImages(w, s, table);
+}
+
+// The pixels, nearly all of a checkpoint, are only counted, not written.
+std::size_t checkpointSize(const DrawingState& s) {
+  const TileTable table(s);
+  std::vector<std::uint8_t> rest;
+  Writer w(rest);
+  writeFields(w, s, table);
+  writeImages(w, s, table);
+  std::size_t size = rest.size();
+  for (const TiledImage::Tile* t : table.tiles) size += pixelsSize(*t);
+  return size;
 }
 
 DrawingState readCheckpoint(Reader& r) {

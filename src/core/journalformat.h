@@ -146,6 +146,8 @@ struct Frames {
 Frames readFrames(std::span<const std::uint8_t> bytes);
 
 void writeCheckpoint(Writer& w, const DrawingState& state);
+// The bytes writeCheckpoint writes, counted without writing them.
+std::size_t checkpointSize(const DrawingState& state);
 DrawingState readCheckpoint(Reader& r);  // after its kind byte
 
 // The last pointer record's position, against which a short move is written.

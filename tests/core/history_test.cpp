@@ -98,10 +98,7 @@ TEST_F(Journaled, HistoryReachesBackPastJournalsThatRotated) {
 // the new checkpoint would hold the picture again and the history keep it twice.
 // Drawing that comes to outweigh the picture still does, so the file stays bounded.
 TEST_F(Journaled, APictureTakenInIsKeptOnceAndDrawingStillRotates) {
-  Bitmap noise{64, 64, std::vector<std::uint32_t>(64 * 64)};
-  std::uint32_t seed = 1;
-  for (std::uint32_t& p : noise.pixels) p = 0xFF000000u | ((seed = seed * 1664525u + 1013904223u) >> 8);
-  platform.loader = [&](const std::string&) { return std::optional<Bitmap>(noise); };
+  platform.loader = [](const std::string&) { return std::optional<Bitmap>(noise(64, 64)); };
   History history(&sink, 4);
   form.keepJournal(history, 4000);
   platform.chosenFiles = {std::string("/p/noise.png")};

@@ -76,8 +76,10 @@ TEST_F(Journaled, CheckpointKeepsEveryFieldAndTheSharingOfTiles) {
   s.checked = {true, false, true, false, true};
   s.undoHoldsUnsaved = true;
   s.lastFile = "/saved/there.png";
+  s.snapshots[1] = tiled(noise(100, 70));  // tiles kept as they are, not in runs
 
   std::vector<std::uint8_t> bytes = encoded(s);
+  EXPECT_EQ(journal::checkpointSize(s), bytes.size()) << "counted without writing";
   journal::Reader r(bytes);
   const DrawingState back = journal::readCheckpoint(r);
   EXPECT_TRUE(r.atEnd());

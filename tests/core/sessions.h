@@ -31,6 +31,14 @@ inline Bitmap stripes(int w, int h, std::uint32_t colour) {
   return b;
 }
 
+// A photograph's detail: no two neighbouring pixels alike, so nothing runs.
+inline Bitmap noise(int w, int h) {
+  Bitmap b{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
+  std::uint32_t seed = 1;
+  for (std::uint32_t& p : b.pixels) p = 0xFF000000u | ((seed = seed * 1664525u + 1013904223u) >> 8);
+  return b;
+}
+
 inline std::vector<std::uint8_t> encoded(const DrawingState& s) {
   std::vector<std::uint8_t> out;
   journal::Writer w(out);
