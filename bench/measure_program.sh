@@ -11,7 +11,8 @@
 #   5. CPU time from launch to the first paint (perf task-clock, where perf counts);
 #   6. opening a 64 Mpixel JPEG beside Qt's decode alone, time and peak memory
 #      (bench/open_peak); saving a 4K and a 64 Mpixel canvas as PNG, time and
-#      peak memory (bench/save_peak).
+#      peak memory (bench/save_peak);
+#   7. the program itself opening a 64 Mpixel photograph: peak and held memory.
 #
 #   bench/measure_program.sh [build-folder]
 set -euo pipefail
@@ -163,3 +164,32 @@ fi
 # Mpixel canvas as PNG.
 "$build/bench/open_peak"
 "$build/bench/save_peak"
+
+# 7. The program itself opening a 64 Mpixel picture with a photograph's detail
+# (colour noise, enlarged and smoothed, so that nothing runs), handed over by a
+# later start: the peak and what stays resident above the program at rest, in
+# canvases of 256 MiB. Beside open_peak, this counts what the journal and the
+# history keep of a picture taken in.
+# A state folder of its own: the copies ended above leave journals that would
+# have this start ask about them.
+convert -size 1024x1024 xc:gray -colorspace sRGB -type TrueColor +noise Random -resize 800% "$work/photo.jpg"
+export XDG_STATE_HOME="$work/state-photo"
+start "$mirvane"; mirvane_pid=$started
+window_of "$mirvane_pid" >/dev/null
+settle() {
+  local before=-1 now
+  for _ in $(seq 240); do
+    now=$(awk '{print $14 + $15}' "/proc/$1/stat")
+    [ "$now" = "$before" ] && return
+    before=$now
+    sleep 1
+  done
+}
+settle "$mirvane_pid"
+rest=$(field "$mirvane_pid" VmRSS)
+echo 5 >"/proc/$mirvane_pid/clear_refs"
+"$mirvane" "$work/photo.jpg" >/dev/null 2>&1
+settle "$mirvane_pid"
+big_kib=$((8192 * 8192 * 4 / 1024))
+echo "the program opening an 8192 x 8192 photograph: peak $(ratio $(($(field "$mirvane_pid" VmHWM) - rest)) $big_kib) c," \
+     "held $(ratio $(($(field "$mirvane_pid" VmRSS) - rest)) $big_kib) c above rest ($rest KiB)"
