@@ -44,23 +44,12 @@ photo 8192 8192 "$work/big.jpg"
 photo 3840 2160 "PNG24:$work/4k.png"
 
 ticks_per_second=$(getconf CLK_TCK)
-field() { awk -v f="$2:" '$1 == f {print $2}' "/proc/$1/status"; }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 switches() {
   local sum=0
   for task in /proc/"$1"/task/*; do
     sum=$((sum + $(awk '$1 ~ /ctxt_switches/ {s += $2} END {print s}' "$task/status")))
   done
   echo "$sum"
-}
-settle() {
-  local before=-1 now
-  for _ in $(seq 240); do
-    now=$(cpu_ticks "$1")
-    [ "$now" = "$before" ] && return
-    before=$now
-    sleep 1
-  done
 }
 window_shown() {
   for _ in $(seq 300); do

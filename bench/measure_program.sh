@@ -52,7 +52,6 @@ window_of() {
     sleep 0.1
   done
 }
-field() { awk -v f="$2:" '$1 == f {print $2}' "/proc/$1/status"; }
 switches() { echo $(($(field "$1" voluntary_ctxt_switches) + $(field "$1" nonvoluntary_ctxt_switches))); }
 
 start "$floor"; floor_pid=$started
@@ -176,15 +175,6 @@ convert -size 1024x1024 xc:gray -colorspace sRGB -type TrueColor +noise Random -
 export XDG_STATE_HOME="$work/state-photo"
 start "$mirvane"; mirvane_pid=$started
 window_of "$mirvane_pid" >/dev/null
-settle() {
-  local before=-1 now
-  for _ in $(seq 240); do
-    now=$(awk '{print $14 + $15}' "/proc/$1/stat")
-    [ "$now" = "$before" ] && return
-    before=$now
-    sleep 1
-  done
-}
 settle "$mirvane_pid"
 rest=$(field "$mirvane_pid" VmRSS)
 echo 5 >"/proc/$mirvane_pid/clear_refs"

@@ -1,6 +1,7 @@
 # Sourced by the whole-program measurements: a work folder removed at exit, and a
 # private Xvfb of the size given in $screen, with a runtime and state folder of
-# its own, so that nothing of the user's session takes part in what is measured.
+# its own, so that nothing of the user's session takes part in what is measured;
+# then what both read of a running program.
 work=$(mktemp -d)
 pids=()
 cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"; }
@@ -14,3 +15,18 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" \
        XDG_STATE_HOME="$work/state" DBUS_SESSION_BUS_ADDRESS=disabled:
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# A field of a process's status, in its own unit (KiB for memory).
+field() { awk -v f="$2:" '$1 == f {print $2}' "/proc/$1/status"; }
+# A process's CPU time, user and system, in the kernel's ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Returns once a process's CPU time stays the same over a second.
+settle() {
+  local before=-1 now
+  for _ in $(seq 240); do
+    now=$(cpu_ticks "$1")
+    [ "$now" = "$before" ] && return
+    before=$now
+    sleep 1
+  done
+}

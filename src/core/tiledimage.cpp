@@ -79,14 +79,14 @@ void TileWriter::writeRow(const std::uint32_t* pixels) {
     std::shared_ptr<TiledImage::Tile>& t = image_.tiles_[image_.index(column, row)];
     const int x0 = column * kTile, w = std::min(kTile, image_.width_ - x0);
     const std::uint32_t* in = pixels + x0;
+    std::vector<bool>::reference blank = blank_[static_cast<std::size_t>(column)];
     if (y == 0) {
       // new without braces leaves the pixels uninitialised, as make_shared_for_overwrite
       // would; the wasm build's standard library does not have that yet.
       t.reset(new TiledImage::Tile);
-      blank_[static_cast<std::size_t>(column)] = true;
+      blank = true;
     }
-    blank_[static_cast<std::size_t>(column)] =
-        blank_[static_cast<std::size_t>(column)] && std::all_of(in, in + w, [&](std::uint32_t p) { return p == back_; });
+    blank = blank && std::all_of(in, in + w, [&](std::uint32_t p) { return p == back_; });
     const auto out = t->begin() + y * kTile;
     std::copy(in, in + w, out);
     std::fill(out + w, out + kTile, back_);
