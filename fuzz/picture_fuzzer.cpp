@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "pictureformats.h"
 #include "pictures/pictureloader.h"
@@ -37,11 +38,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   if (const auto picture = loadPictureData(bytes, 0x00FFFFFF)) {
-    // A picture that opens is whole: every tile of its width x height is made.
+    // A picture that opens has a size and reads whole, row by row, through its
+    // tiles and the tiles of plain paper left unwritten.
     if (picture->width() <= 0 || picture->height() <= 0) __builtin_trap();
-    for (int row = 0; row < picture->rows(); ++row)
-      for (int column = 0; column < picture->columns(); ++column)
-        if (!picture->tile(column, row)) __builtin_trap();
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(picture->width()));
+    for (int y = 0; y < picture->height(); ++y) picture->readRow(y, row.data(), 0xFFFFFFFF);
   }
   return 0;
 }
