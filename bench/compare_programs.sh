@@ -51,18 +51,12 @@ switches() {
   done
   echo "$sum"
 }
-window_shown() {
-  for _ in $(seq 300); do
-    xdotool search --onlyvisible --pid "$1" >/dev/null 2>&1 && return
-    sleep 0.1
-  done
-}
 # One start: "cpu_ms hwm_kib rss_kib" once it has settled.
 run() {
   "$@" >/dev/null 2>&1 &
   local pid=$!
   pids+=("$pid")
-  window_shown "$pid"
+  window_of "$pid" >/dev/null
   settle "$pid"
   echo "$(($(cpu_ticks "$pid") * 1000 / ticks_per_second)) $(field "$pid" VmHWM) $(field "$pid" VmRSS) $pid"
 }

@@ -40,17 +40,11 @@ mirvane_ir=$(instructions "$mirvane")
 echo "start-up instructions to the first paint: floor $floor_ir, mirvane $mirvane_ir," \
      "ratio $(ratio "$mirvane_ir" "$floor_ir") (goal <= 1.00)"
 
-# A program left running; its window id once it shows.
+# A program left running.
 start() {
   "$@" >/dev/null 2>&1 &
   started=$!
   pids+=("$started")
-}
-window_of() {
-  for _ in $(seq 100); do
-    for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do echo "$w"; return; done
-    sleep 0.1
-  done
 }
 switches() { echo $(($(field "$1" voluntary_ctxt_switches) + $(field "$1" nonvoluntary_ctxt_switches))); }
 

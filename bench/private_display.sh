@@ -16,6 +16,13 @@ export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DI
        XDG_STATE_HOME="$work/state" DBUS_SESSION_BUS_ADDRESS=disabled:
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
+# A process's first window, once one shows (within 30 s).
+window_of() {
+  for _ in $(seq 300); do
+    for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do echo "$w"; return; done
+    sleep 0.1
+  done
+}
 # A field of a process's status, in its own unit (KiB for memory).
 field() { awk -v f="$2:" '$1 == f {print $2}' "/proc/$1/status"; }
 # A process's CPU time, user and system, in the kernel's ticks.

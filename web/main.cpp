@@ -5,7 +5,6 @@
 #include <emscripten/eventloop.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -143,13 +142,7 @@ void syncTimer() {
 void takeOfferedRecording() {
   const std::unique_ptr<History> offered = platform.takeOffered();
   if (!offered) return;
-  const TiledImage last = offered->at(offered->steps()).canvas;
-  const Canvas& canvas = form->canvas();
-  const std::uint32_t back = toRGB32(canvas.BackColor());
-  if (canvas.width() < last.width() || canvas.height() < last.height()) return;
-  for (int y = 0; y < last.height(); ++y)
-    for (int x = 0; x < last.width(); ++x)
-      if (canvas.pixel(x, y) != last.pixel(x, y, back)) return;
+  if (!form->canvas().shows(offered->at(offered->steps()).canvas)) return;
   history.adopt(std::move(*offered));
   form->keepJournal(history);  // a new journal, from the canvas the open gave
 }
@@ -172,15 +165,6 @@ void settle() {
     showChanges();
   }
   syncTimer();
-}
-
-// A name for the recording that never passes for a picture.
-std::string recordingName(std::string name) {
-  const std::string ending = ".mirvane";
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (!lower.ends_with(ending)) name += ending;
-  return name;
 }
 
 // ﾌｧｲﾙ > 記録を保存: the history, as the desktop writes it but compressed by the

@@ -204,6 +204,14 @@ bool Canvas::setPicture(const TiledImage& picture) {
   return true;
 }
 
+bool Canvas::shows(const TiledImage& picture) const {
+  if (width() < picture.width() || height() < picture.height()) return false;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (pixel(x, y) != picture.pixel(x, y, back_)) return false;
+  return true;
+}
+
 void Canvas::adopt(const TiledImage& picture, int clientWidth, int clientHeight) {
   image_ = picture;
   clientWidth_ = clientWidth;

@@ -87,6 +87,8 @@ class Canvas {
   Rect takeDirty();
   // 0xFFRRGGBB at (x, y), which must lie inside the bitmap.
   std::uint32_t pixel(int x, int y) const { return image_.pixel(x, y, back_); }
+  // Whether the canvas shows picture at its top-left, pixel for pixel.
+  bool shows(const TiledImage& picture) const;
 
  private:
   using Tile = TiledImage::Tile;

@@ -58,11 +58,15 @@ frmMAIN::frmMAIN(Platform& platform, const Bitmap& startPicture)
 
 void frmMAIN::keepJournal(JournalSink& sink, std::uint64_t rotateBytes, Journal::Start start) {
   journal_.keep(sink, [this] { return checkpoint(); }, rotateBytes, start);
-  if (journal_.takeFailure()) platform_.MsgBox(kCannotKeepJournal, kStyleOkWarning, kTitle);
+  tellJournalFailure();
 }
 
 void frmMAIN::startJournal() {
   journal_.start();
+  tellJournalFailure();
+}
+
+void frmMAIN::tellJournalFailure() {
   if (journal_.takeFailure()) platform_.MsgBox(kCannotKeepJournal, kStyleOkWarning, kTitle);
 }
 
@@ -104,8 +108,7 @@ void frmMAIN::restore(const DrawingState& state) {
 // no dialog is waiting, so that the box takes no release from the pen.
 frmMAIN::Call::~Call() {
   entry_.close();
-  if (form_.journal_.idle() && !form_.strokeHeld() && form_.journal_.takeFailure())
-    form_.platform_.MsgBox(kCannotKeepJournal, kStyleOkWarning, kTitle);
+  if (form_.journal_.idle() && !form_.strokeHeld()) form_.tellJournalFailure();
 }
 
 int frmMAIN::ask(const std::string& prompt, int style) {

@@ -128,6 +128,7 @@ class frmMAIN {
     frmMAIN& form_;
     Journal::Entry entry_;
   };
+  void tellJournalFailure();  // once, after the journal could not be written
   int ask(const std::string& prompt, int style);  // a message box, its answer kept
   void keyPress(int KeyAscii);
   void openFile(const std::string& file);

@@ -41,34 +41,24 @@ void Journal::fail() {
 }
 
 // A header and a checkpoint, made durable before anything else is written, so
-// that the journal before it can go.
+// that the journal before it can go. The buffer is taken at its size at once:
+// grown as it is written, a checkpoint of a large picture would hold up to
+// twice its size while being copied.
 bool Journal::startNew() {
   std::vector<std::uint8_t> bytes;
   try {
     const DrawingState state = checkpoint_();
-    bytes = checkpointRecord(state, journal::checkpointSize(state));
+    bytes.reserve(journal::kHeaderSize + journal::kFrameHeadSize + 1 + journal::checkpointSize(state));
+    journal::writeHeader(bytes);
+    bytes.resize(journal::kHeaderSize + journal::kFrameHeadSize);
+    Writer w(bytes);
+    w.u8(static_cast<std::uint8_t>(Kind::Checkpoint));
+    journal::writeCheckpoint(w, state);
   } catch (const std::bad_alloc&) {
     fail();
     return false;
   }
-  return startFrom(bytes);
-}
-
-// Its buffer is taken at its size at once: grown as it is written, a checkpoint
-// of a large picture would hold up to twice its size while being copied.
-std::vector<std::uint8_t> Journal::checkpointRecord(const DrawingState& state, std::size_t size) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(journal::kHeaderSize + journal::kFrameHeadSize + 1 + size);
-  journal::writeHeader(bytes);
-  bytes.resize(journal::kHeaderSize + journal::kFrameHeadSize);
-  Writer w(bytes);
-  w.u8(static_cast<std::uint8_t>(Kind::Checkpoint));
-  journal::writeCheckpoint(w, state);
   journal::sealFrame(std::span(bytes).subspan(journal::kHeaderSize));
-  return bytes;
-}
-
-bool Journal::startFrom(const std::vector<std::uint8_t>& bytes) {
   if (!sink_->begin() || !sink_->write(bytes) || !sink_->sync()) {
     fail();
     return false;
@@ -85,22 +75,19 @@ bool Journal::startFrom(const std::vector<std::uint8_t>& bytes) {
 // from a checkpoint of the drawing now, unless that checkpoint would outweigh the
 // calls it replaces: after a large picture taken in, it is mostly that picture
 // again, and the history would keep it twice for no room saved on disk. The old
-// journal then goes on until its calls outweigh that checkpoint. The checkpoint
-// is only counted for that, not written.
+// journal then goes on until its calls outweigh that checkpoint, which is only
+// counted for that, not written.
 void Journal::rotate() {
-  std::vector<std::uint8_t> bytes;
+  std::size_t size = 0;
   try {
-    const DrawingState state = checkpoint_();
-    const std::size_t size = journal::checkpointSize(state);
-    if (size >= written_ - checkpointBytes_) {
-      rotateAt_ = std::max(rotateAt_, checkpointBytes_ + size);
-      return;
-    }
-    bytes = checkpointRecord(state, size);
+    size = journal::checkpointSize(checkpoint_());
   } catch (const std::bad_alloc&) {
     return fail();
   }
-  startFrom(bytes);
+  if (size >= written_ - checkpointBytes_)
+    rotateAt_ = std::max(rotateAt_, checkpointBytes_ + size);
+  else
+    startNew();
 }
 
 // The record's first bytes are written as the call begins, after any move

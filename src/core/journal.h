@@ -111,8 +111,6 @@ class Journal {
   void endCall();
   static void giveBackLarge(std::vector<std::uint8_t>& buffer);
   bool startNew();
-  bool startFrom(const std::vector<std::uint8_t>& bytes);
-  static std::vector<std::uint8_t> checkpointRecord(const DrawingState& state, std::size_t size);
   void rotate();
   void fail();
 

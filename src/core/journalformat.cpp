@@ -209,10 +209,10 @@ void writeHeader(std::vector<std::uint8_t>& out) {
 }
 
 void writeFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> payload) {
-  Writer w(out);
-  w.u32(static_cast<std::uint32_t>(payload.size()));
-  w.u32(crc32(payload));
+  const std::size_t at = out.size();
+  out.resize(at + kFrameHeadSize);
   out.insert(out.end(), payload.begin(), payload.end());
+  sealFrame(std::span(out).subspan(at));
 }
 
 void sealFrame(std::span<std::uint8_t> frame) {

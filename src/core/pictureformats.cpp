@@ -61,6 +61,14 @@ const FileFilter& recordingFilter() {
   return row;
 }
 
+std::string recordingName(std::string path) {
+  const std::string ending = ".mirvane";
+  const bool ends = path.size() >= ending.size() &&
+                    std::equal(ending.begin(), ending.end(), path.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                               [](char e, char c) { return e == std::tolower(static_cast<unsigned char>(c)); });
+  return ends ? path : path + ending;
+}
+
 std::vector<FileFilter> openFilters(const std::function<bool(const std::string& decoder)>& canRead) {
   std::vector<FileFilter> rows;
   for (const PictureFormatInfo& format : pictureFormats())

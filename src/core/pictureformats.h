@@ -43,6 +43,10 @@ const PictureFormatInfo* openedFormatNamed(std::string_view decoder);
 // The row of the program's own recordings (.mirvane): in the Open dialog after
 // the pictures' rows, and the one row of the recording's Save dialog.
 const FileFilter& recordingFilter();
+// The name a recording is saved under: the one given, with ".mirvane" added
+// unless it ends so already, in any case, so that a recording never passes for
+// a picture.
+std::string recordingName(std::string path);
 
 // The Open dialog's rows: each format the platform can read, then recordings,
 // then every file. canRead is asked for the formats that are not read everywhere.

@@ -116,6 +116,21 @@ TEST(Canvas, ResizeKeepsEveryPixel) {
             ".........\n");
 }
 
+// How an opened recording is known to have become the canvas: its last picture
+// shows at the top-left, pixel for pixel, whatever lies beyond it.
+TEST(Canvas, ShowsAPictureOnlyWhenEveryPixelOfItIsThere) {
+  Canvas c = blankCanvas(5, 4);
+  c.PSet(1, 1, kRed);
+  const auto tiles = [](Bitmap b) { return toTiles(b, toRGB32(Canvas::kWhite)); };
+  Bitmap same{3, 2, std::vector<std::uint32_t>(6, toRGB32(Canvas::kWhite))};
+  same.pixels[4] = toRGB32(kRed);
+  EXPECT_TRUE(c.shows(tiles(same)));
+  Bitmap other = same;
+  other.pixels[5] = toRGB32(kRed);
+  EXPECT_FALSE(c.shows(tiles(other)));
+  EXPECT_FALSE(c.shows(tiles(Bitmap{6, 1, std::vector<std::uint32_t>(6, toRGB32(Canvas::kWhite))})));
+}
+
 TEST(Canvas, PictureReplacesTheBitmapAndKeepsLargePicturesWhole) {
   Canvas c = blankCanvas(4, 3);
   c.fillBox(0, 0, 3, 2, kBlack);

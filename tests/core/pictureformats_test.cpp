@@ -83,3 +83,17 @@ TEST(PictureFormats, DesktopEntryListsTheTypesOpenedEverywhere) {
   EXPECT_EQ(listed, opened);
 }
 #endif
+
+// A recording never passes for a picture: its name ends in ".mirvane", in
+// whatever case the user wrote it.
+TEST(PictureFormats, RecordingNamesEndInTheRecordingsEnding) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/d/絵", "/d/絵.mirvane"},
+      {"/d/a.mirvane", "/d/a.mirvane"},
+      {"/d/A.MirVane", "/d/A.MirVane"},
+      {"/d/a.png", "/d/a.png.mirvane"},
+      {"/d/a.mirvane.png", "/d/a.mirvane.png.mirvane"},
+      {"irvane", "irvane.mirvane"},
+  };
+  for (const auto& [given, saved] : cases) EXPECT_EQ(recordingName(given), saved) << given;
+}

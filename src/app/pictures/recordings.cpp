@@ -46,8 +46,3 @@ bool saveWhole(const QString& path, const std::vector<std::uint8_t>& bytes) {
     return file.write(reinterpret_cast<const char*>(bytes.data()), size) == size;
   });
 }
-
-QString recordingName(QString path) {
-  if (!path.endsWith(QLatin1String(".mirvane"), Qt::CaseInsensitive)) path += QLatin1String(".mirvane");
-  return path;
-}

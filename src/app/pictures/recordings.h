@@ -19,6 +19,3 @@ std::unique_ptr<History> openRecording(const QString& path);
 bool saveRecording(const QString& path, const History& history);
 // The bytes as the file's whole content, written as a recording is.
 bool saveWhole(const QString& path, const std::vector<std::uint8_t>& bytes);
-// The name a recording is saved under: the one given, with ".mirvane" added
-// unless it ends so already, so that a recording never passes for a picture.
-QString recordingName(QString path);

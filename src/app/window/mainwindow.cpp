@@ -203,13 +203,7 @@ void MainWindow::bringToFront() {
 void MainWindow::takeOfferedRecording() {
   if (!offered_) return;
   const std::unique_ptr<History> offered = std::move(offered_);
-  const TiledImage last = offered->at(offered->steps()).canvas;
-  const Canvas& canvas = form_.canvas();
-  const std::uint32_t back = toRGB32(canvas.BackColor());
-  if (canvas.width() < last.width() || canvas.height() < last.height()) return;
-  for (int y = 0; y < last.height(); ++y)
-    for (int x = 0; x < last.width(); ++x)
-      if (canvas.pixel(x, y) != last.pixel(x, y, back)) return;
+  if (!form_.canvas().shows(offered->at(offered->steps()).canvas)) return;
   history_.adopt(std::move(*offered));
   form_.keepJournal(history_);  // a new journal, from the canvas the open gave
 }
@@ -222,7 +216,7 @@ void MainWindow::saveRecording() {
   if (request.initialDir.empty()) request.initialDir = platform_->picturesPath();
   const auto choice = platform_->GetSaveFileName(request);
   if (!choice) return;
-  const QString path = recordingName(QString::fromStdString(choice->path));
+  const QString path = QString::fromStdString(recordingName(choice->path));
   recordingFolder_ = path;
   form_.startJournal();
   if (!::saveRecording(path, history_))
