@@ -43,15 +43,28 @@ bool History::begin() {
 bool History::write(std::span<const std::uint8_t> bytes) {
   if (next_ && !next_->write(bytes)) return false;
   try {
-    // Grown by an eighth, not doubled: a picture taken in comes as one large
-    // write, and doubling after it would hold that picture's size again, unused.
-    std::vector<std::uint8_t>& journal = journals_.back();
-    if (journal.capacity() - journal.size() < bytes.size())
-      journal.reserve(journal.size() + bytes.size() + journal.size() / 8 + 4096);
-    journal.insert(journal.end(), bytes.begin(), bytes.end());
+    journals_.back().bytes.insert(journals_.back().bytes.end(), bytes.begin(), bytes.end());
   } catch (const std::bad_alloc&) {
     return false;
   }
+  return true;
+}
+
+// The frame's pixels stay in their tiles, shared with the drawing; its head is
+// sealed again over what is kept as bytes, which is all that is read back here.
+bool History::writeFrame(const journal::Frame& frame) {
+  if (next_ && !next_->writeFrame(frame)) return false;
+  Kept& journal = journals_.back();
+  const std::size_t at = journal.bytes.size();
+  try {
+    journal.bytes.insert(journal.bytes.end(), frame.bytes.begin(), frame.bytes.end());
+    if (frame.held.empty()) return true;
+    journal.held.emplace(at + journal::kFrameHeadSize, frame.held);
+  } catch (const std::bad_alloc&) {
+    journal.bytes.resize(at);
+    return false;
+  }
+  journal::sealFrame(std::span(journal.bytes).subspan(at));
   return true;
 }
 
@@ -65,10 +78,38 @@ void History::remove() {
 
 void History::open(std::vector<std::vector<std::uint8_t>> journals) {
   if (journals.empty()) throw Damaged("a recording with no journal");
+  std::vector<Kept> kept;
+  for (std::vector<std::uint8_t>& bytes : journals) kept.push_back({std::move(bytes), {}});
   Index index;
-  takeIn(index, journals, true);
-  journals_ = std::move(journals);
+  takeIn(index, kept, true);
+  journals_ = std::move(kept);
   index_ = std::move(index);
+}
+
+// Each frame that holds pixels is sealed again over them, and written out with
+// them; the rest is copied as it is.
+std::vector<std::vector<std::uint8_t>> History::journals() const {
+  std::vector<std::vector<std::uint8_t>> out;
+  for (const Kept& kept : journals_) {
+    std::vector<std::uint8_t>& bytes = out.emplace_back();
+    std::size_t from = 0;
+    for (const auto& [payload, held] : kept.held) {
+      const std::size_t frame = payload - journal::kFrameHeadSize;
+      bytes.insert(bytes.end(), kept.bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                   kept.bytes.begin() + static_cast<std::ptrdiff_t>(frame));
+      journal::Reader head(std::span(kept.bytes).subspan(frame, journal::kFrameHeadSize));
+      std::vector<std::uint8_t> framed(kept.bytes.begin() + static_cast<std::ptrdiff_t>(frame),
+                                       kept.bytes.begin() + static_cast<std::ptrdiff_t>(payload + head.u32()));
+      journal::sealFrame(framed, held);
+      journal::writeOut(framed, held, [&](std::span<const std::uint8_t> piece) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+        return true;
+      });
+      from = frame + framed.size();
+    }
+    bytes.insert(bytes.end(), kept.bytes.begin() + static_cast<std::ptrdiff_t>(from), kept.bytes.end());
+  }
+  return out;
 }
 
 History::Index& History::indexed() {
@@ -81,9 +122,21 @@ History::Index& History::indexed() {
   return index_;
 }
 
-std::vector<Call> History::callsOf(std::span<const std::uint8_t> payload, journal::PointerTrail& trail) {
+std::span<const journal::HeldPixels> History::heldAt(const Kept& kept, std::size_t offset) {
+  const auto held = kept.held.find(offset);
+  if (held == kept.held.end()) return {};
+  return held->second;
+}
+
+std::vector<Call> History::callsOf(const Frame& frame, journal::PointerTrail& trail) const {
+  const Kept& kept = journals_[frame.journal];
+  return callsOf(std::span(kept.bytes).subspan(frame.offset, frame.size), heldAt(kept, frame.offset), trail);
+}
+
+std::vector<Call> History::callsOf(std::span<const std::uint8_t> payload, std::span<const journal::HeldPixels> held,
+                                   journal::PointerTrail& trail) {
   std::vector<Call> calls;
-  journal::Reader r(payload);
+  journal::Reader r(payload, held);
   journal::PointerTrail next = trail;
   while (!r.atEnd()) {
     const auto kind = static_cast<Kind>(r.u8());
@@ -93,9 +146,10 @@ std::vector<Call> History::callsOf(std::span<const std::uint8_t> payload, journa
   return calls;
 }
 
-void History::takeIn(Index& x, const std::vector<std::vector<std::uint8_t>>& journals, bool strict) const {
+void History::takeIn(Index& x, const std::vector<Kept>& journals, bool strict) const {
   while (x.journal < journals.size()) {
-    const std::span<const std::uint8_t> bytes = journals[x.journal];
+    const Kept& kept = journals[x.journal];
+    const std::span<const std::uint8_t> bytes = kept.bytes;
     if (x.read == 0) {
       if (bytes.size() < journal::kHeaderSize) {
         if (strict) throw Damaged("a journal cut short");
@@ -107,7 +161,7 @@ void History::takeIn(Index& x, const std::vector<std::vector<std::uint8_t>>& jou
         if (strict) throw Damaged("a journal without its checkpoint");
         return;
       }
-      journal::Reader r(*first);
+      journal::Reader r(*first, heldAt(kept, journal::kHeaderSize + 8));
       if (r.u8() != static_cast<std::uint8_t>(Kind::Checkpoint)) throw Damaged("a journal that starts with a call");
       const DrawingState start = journal::readCheckpoint(r);
       if (!r.atEnd()) throw Damaged("a checkpoint that shares its frame");
@@ -117,7 +171,7 @@ void History::takeIn(Index& x, const std::vector<std::vector<std::uint8_t>>& jou
       addCheckpoint(x, true, strict);
     }
     while (const auto payload = frameAt(bytes, x.read)) {
-      std::vector<Call> calls = callsOf(*payload, x.trail);
+      std::vector<Call> calls = callsOf(*payload, heldAt(kept, x.read + 8), x.trail);
       x.frames.push_back({x.journal, x.read + 8, payload->size(), x.steps, x.ticks});
       for (Call& call : calls) {
         const bool tick = call.kind == Kind::Tick;
@@ -165,10 +219,6 @@ std::size_t History::firstStep(const Index& x, std::size_t frame) {
   return frame < x.frames.size() ? x.frames[frame].firstStep : x.steps;
 }
 
-std::span<const std::uint8_t> History::payload(const Frame& frame) const {
-  return std::span<const std::uint8_t>(journals_[frame.journal]).subspan(frame.offset, frame.size);
-}
-
 std::size_t History::steps() { return indexed().steps; }
 
 const std::vector<std::size_t>& History::strokeEnds() { return indexed().strokeEnds; }
@@ -183,7 +233,7 @@ std::uint64_t History::ticksBefore(std::size_t step) {
   trail.known = true;
   std::uint64_t ticks = frame->ticksBefore;
   std::size_t at = frame->firstStep;
-  for (const Call& call : callsOf(payload(*frame), trail)) {
+  for (const Call& call : callsOf(*frame, trail)) {
     if (at++ == step) break;
     ticks += call.kind == Kind::Tick;
   }
@@ -201,7 +251,7 @@ std::size_t History::stepAtTick(std::uint64_t tick) {
   trail.known = true;
   std::uint64_t ticks = frame->ticksBefore;
   std::size_t at = frame->firstStep;
-  for (const Call& call : callsOf(payload(*frame), trail)) {
+  for (const Call& call : callsOf(*frame, trail)) {
     if (call.kind == Kind::Tick && ticks++ == tick) return at;
     ++at;
   }
@@ -220,7 +270,7 @@ DrawingState History::at(std::size_t step) {
   journal::PointerTrail trail = checkpoint->trail;
   std::size_t at = firstStep(x, checkpoint->frame);
   for (std::size_t f = checkpoint->frame; at < step; ++f)
-    for (Call& call : callsOf(payload(x.frames[f]), trail)) {
+    for (Call& call : callsOf(x.frames[f], trail)) {
       if (at == step) break;
       replayer.apply(std::move(call));
       ++at;

@@ -1,11 +1,13 @@
 // The making of the drawing: every journal of the session kept whole in memory,
-// and any moment of it shown again. A moment is a number of steps, one step a
+// the pixels of pictures taken in and of checkpoints kept as tiles shared with
+// the drawing, and any moment of it shown again. A moment is a number of steps, one step a
 // call into the window; moment n is the drawing after the first n calls. Going
 // to a moment replays from the nearest checkpoint before it, and checkpoints are
 // taken every few seconds of drawing, so that any moment is near.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <unordered_set>
@@ -32,12 +34,14 @@ class History : public JournalSink {
 
   bool begin() override;
   bool write(std::span<const std::uint8_t> bytes) override;
+  bool writeFrame(const journal::Frame& frame) override;
   bool sync() override;
   void remove() override;
 
-  // The journals, oldest first; each starts from its own checkpoint, where the
-  // one before it ended or where a recording was opened.
-  const std::vector<std::vector<std::uint8_t>>& journals() const { return journals_; }
+  // The journals as bytes, oldest first; each starts from its own checkpoint,
+  // where the one before it ended or where a recording was opened. Throws
+  // std::bad_alloc.
+  std::vector<std::vector<std::uint8_t>> journals() const;
   // Becomes the making held by these journals (a recording's). Each must be whole
   // and replay to its end; otherwise journal::Damaged is thrown, or bad_alloc,
   // and nothing changes.
@@ -48,6 +52,12 @@ class History : public JournalSink {
   void adopt(History&& other) {
     journals_ = std::move(other.journals_);
     index_ = std::move(other.index_);
+  }
+  // Becomes a making of the same journals as other's, sharing their pixels, and
+  // goes through it on its own.
+  void copy(const History& other) {
+    journals_ = other.journals_;
+    index_ = {};
   }
 
   // The moments; each of these first takes in what was written since.
@@ -62,6 +72,12 @@ class History : public JournalSink {
   DrawingState at(std::size_t step);
 
  private:
+  // A journal as kept: its bytes, and the pixels its frames hold, by the place of
+  // their frame's payload. Each such frame's head is sealed over the bytes alone.
+  struct Kept {
+    std::vector<std::uint8_t> bytes;
+    std::map<std::size_t, std::vector<journal::HeldPixels>> held;
+  };
   struct Frame {
     std::size_t journal, offset, size;  // the payload's place
     std::size_t firstStep;
@@ -86,15 +102,17 @@ class History : public JournalSink {
 
   // Takes in the whole frames written since; strict: damage throws instead of
   // waiting for more bytes.
-  void takeIn(Index& index, const std::vector<std::vector<std::uint8_t>>& journals, bool strict) const;
+  void takeIn(Index& index, const std::vector<Kept>& journals, bool strict) const;
   static void addCheckpoint(Index& index, bool needed, bool strict);
   static std::size_t firstStep(const Index& index, std::size_t frame);
-  static std::vector<journal::Call> callsOf(std::span<const std::uint8_t> payload, journal::PointerTrail& trail);
+  static std::span<const journal::HeldPixels> heldAt(const Kept& kept, std::size_t offset);
+  static std::vector<journal::Call> callsOf(std::span<const std::uint8_t> payload,
+                                            std::span<const journal::HeldPixels> held, journal::PointerTrail& trail);
+  std::vector<journal::Call> callsOf(const Frame& frame, journal::PointerTrail& trail) const;
   Index& indexed();
-  std::span<const std::uint8_t> payload(const Frame& frame) const;
 
   JournalSink* next_;
   std::uint64_t checkpointTicks_;
-  std::vector<std::vector<std::uint8_t>> journals_;
+  std::vector<Kept> journals_;
   Index index_;
 };

@@ -13,6 +13,14 @@ namespace {
 constexpr int kLeft = 1;  // the left button, as the window's handlers number it
 }  // namespace
 
+bool JournalSink::writeFrame(const journal::Frame& frame) {
+  try {
+    return journal::writeOut(frame.bytes, frame.held, [this](std::span<const std::uint8_t> piece) { return write(piece); });
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 void Journal::keep(JournalSink& sink, std::function<DrawingState()> checkpoint, std::uint64_t rotateBytes,
                    Start start) {
   sink_ = &sink;
@@ -36,34 +44,33 @@ void Journal::remove() {
 void Journal::fail() {
   sink_ = nullptr;
   unreported_ = true;
-  pending_.clear();
+  clear(pending_);
   waiting_.reset();
 }
 
 // A header and a checkpoint, made durable before anything else is written, so
-// that the journal before it can go. The buffer is taken at its size at once:
-// grown as it is written, a checkpoint of a large picture would hold up to
-// twice its size while being copied.
+// that the journal before it can go. The checkpoint's tiles are held, not
+// copied: the sink writes them out or keeps them.
 bool Journal::startNew() {
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> header;
+  journal::Frame checkpoint;
+  std::size_t size = 0;
   try {
-    const DrawingState state = checkpoint_();
-    bytes.reserve(journal::kHeaderSize + journal::kFrameHeadSize + 1 + journal::checkpointSize(state));
-    journal::writeHeader(bytes);
-    bytes.resize(journal::kHeaderSize + journal::kFrameHeadSize);
-    Writer w(bytes);
+    journal::writeHeader(header);
+    checkpoint.bytes.resize(journal::kFrameHeadSize);
+    Writer w(checkpoint);
     w.u8(static_cast<std::uint8_t>(Kind::Checkpoint));
-    journal::writeCheckpoint(w, state);
+    journal::writeCheckpoint(w, checkpoint_());
+    size = journal::sealFrame(checkpoint.bytes, checkpoint.held);
   } catch (const std::bad_alloc&) {
     fail();
     return false;
   }
-  journal::sealFrame(std::span(bytes).subspan(journal::kHeaderSize));
-  if (!sink_->begin() || !sink_->write(bytes) || !sink_->sync()) {
+  if (!sink_->begin() || !sink_->write(header) || !sink_->writeFrame(checkpoint) || !sink_->sync()) {
     fail();
     return false;
   }
-  written_ = checkpointBytes_ = bytes.size();
+  written_ = checkpointBytes_ = header.size() + size;
   rotateAt_ = rotateBytes_;
   started_ = true;
   trail_ = {};
@@ -102,10 +109,10 @@ Journal::Entry Journal::begin(Kind kind, bool durable, F&& head) {
     writeWaitingMove();
     if (open_.size() == depth_) open_.emplace_back();
     Open& call = open_[depth_];
-    call.bytes.assign(journal::kFrameHeadSize, 0);
+    call.frame.bytes.assign(journal::kFrameHeadSize, 0);
     call.kind = kind;
     call.durable = durable;
-    Writer w(call.bytes);
+    Writer w(call.frame);
     head(w);
   } catch (const std::bad_alloc&) {
     fail();
@@ -118,7 +125,7 @@ Journal::Entry Journal::begin(Kind kind, bool durable, F&& head) {
 // The waiting move goes ahead of the next record, in the same frame.
 void Journal::writeWaitingMove() {
   if (!waiting_) return;
-  if (pending_.empty()) pending_.resize(journal::kFrameHeadSize);
+  if (pending_.bytes.empty()) pending_.bytes.resize(journal::kFrameHeadSize);
   Writer w(pending_);
   journal::writePointer(w, trail_, Kind::MouseMove, waiting_->button, waiting_->shift, waiting_->x, waiting_->y);
   waiting_.reset();
@@ -131,28 +138,39 @@ void Journal::endCall() {
   Open& call = open_[--depth_];
   if (!sink_) return;  // failed while the call ran
   try {
-    if (journal::takesAnswers(call.kind)) call.bytes.push_back(0);
+    if (journal::takesAnswers(call.kind)) call.frame.bytes.push_back(0);
     writeWaitingMove();  // one that came while this call waited for a dialog
-    if (!pending_.empty())
-      pending_.insert(pending_.end(), call.bytes.begin() + journal::kFrameHeadSize, call.bytes.end());
+    if (!pending_.bytes.empty()) {
+      const std::size_t shift = pending_.bytes.size() - journal::kFrameHeadSize;
+      pending_.bytes.insert(pending_.bytes.end(), call.frame.bytes.begin() + journal::kFrameHeadSize,
+                            call.frame.bytes.end());
+      for (journal::HeldPixels& held : call.frame.held) pending_.held.push_back({held.at + shift, std::move(held.of)});
+    }
   } catch (const std::bad_alloc&) {
     return fail();
   }
-  std::vector<std::uint8_t>& frame = pending_.empty() ? call.bytes : pending_;
-  journal::sealFrame(frame);
-  const bool written = sink_->write(frame) && (!call.durable || sink_->sync());
-  written_ += frame.size();
-  pending_.clear();
-  giveBackLarge(pending_);
-  giveBackLarge(call.bytes);
+  journal::Frame& frame = pending_.bytes.empty() ? call.frame : pending_;
+  std::size_t size = 0;
+  try {
+    size = journal::sealFrame(frame.bytes, frame.held);
+  } catch (const std::bad_alloc&) {
+    return fail();
+  }
+  const bool written = sink_->writeFrame(frame) && (!call.durable || sink_->sync());
+  written_ += size;
+  clear(pending_);
+  clear(call.frame);
   if (!written) return fail();
   if (depth_ == 0 && written_ > rotateAt_ && written_ - checkpointBytes_ > checkpointBytes_) rotate();
 }
 
-// A buffer that a picture once filled is not kept at that size: between such
-// records it would only hold memory the size of a canvas.
-void Journal::giveBackLarge(std::vector<std::uint8_t>& buffer) {
-  if (buffer.capacity() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(buffer);
+// Held pixels are let go as soon as they are written, or the canvas would copy
+// every tile it draws on next. A buffer that a large record once filled is not
+// kept at that size either.
+void Journal::clear(journal::Frame& frame) {
+  frame.bytes.clear();
+  frame.held.clear();
+  if (frame.bytes.capacity() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(frame.bytes);
 }
 
 // A stroke ends with the left button's release.

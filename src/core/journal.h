@@ -21,8 +21,12 @@ class JournalSink {
   // Starts a new journal: what is written next goes into it. The one before, if
   // any, is kept until the new one has been made durable once.
   virtual bool begin() = 0;
-  // Appends whole frames.
+  // Appends bytes: the header, or pieces of a frame from writeFrame.
   virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+  // Appends a whole sealed frame. Its held pixels are written out a piece at a
+  // time, unless the sink keeps them as they are; without the memory for a
+  // piece, the sink fails as on a full disk.
+  virtual bool writeFrame(const journal::Frame& frame);
   // Makes everything written so far durable.
   virtual bool sync() = 0;
   // The drawing ended cleanly: the journal is not needed any more.
@@ -94,7 +98,7 @@ class Journal {
 
  private:
   struct Open {
-    std::vector<std::uint8_t> bytes;  // room for the frame's head, then the record
+    journal::Frame frame;  // the record alone
     journal::Kind kind{};
     bool durable = false;  // made durable once written
   };
@@ -105,11 +109,11 @@ class Journal {
   template <class F>
   Entry begin(journal::Kind kind, bool durable, F&& head);
   void writeWaitingMove();
-  journal::Writer top() { return journal::Writer(open_[depth_ - 1].bytes); }
+  journal::Writer top() { return journal::Writer(open_[depth_ - 1].frame); }
   template <class F>
   void answer(journal::AnswerKind kind, F&& write);
   void endCall();
-  static void giveBackLarge(std::vector<std::uint8_t>& buffer);
+  static void clear(journal::Frame& frame);
   bool startNew();
   void rotate();
   void fail();
@@ -125,7 +129,7 @@ class Journal {
   std::vector<Open> open_;  // calls under way, innermost last
   std::size_t depth_ = 0;
   std::optional<Move> waiting_;        // a move that has not been written yet
-  std::vector<std::uint8_t> pending_;  // room for a frame's head, then whole records not yet framed
+  journal::Frame pending_;  // whole records not yet framed: a waiting move, and the record after it
   journal::PointerTrail trail_;
   bool unreported_ = false;
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,7 +42,7 @@ int gridCells(int pixels) { return (pixels + kTile - 1) / kTile; }
 // Eight bytes at a time through eight tables, each the one before it advanced
 // by a byte: a checkpoint or a picture taken in is checked several times faster
 // than a byte at a time, which start-up and a large open both feel.
-std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
   static const auto t = [] {
     std::array<std::array<std::uint32_t, 256>, 8> tables{};
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -53,7 +54,7 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
       for (std::size_t i = 0; i < 256; ++i) tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF];
     return tables;
   }();
-  std::uint32_t c = 0xFFFFFFFFu;
+  std::uint32_t c = crc ^ 0xFFFFFFFFu;
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
   for (; n >= 8; n -= 8, p += 8) {
@@ -81,6 +82,10 @@ void Writer::u32s(std::span<const std::uint32_t> values) {
   const std::size_t at = out_.size();
   out_.resize(at + 4 * values.size());
   std::uint8_t* p = out_.data() + at;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, values.data(), values.size_bytes());
+    return;
+  }
   for (const std::uint32_t v : values) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -111,8 +116,35 @@ void Writer::text(const std::string& s) {
 
 namespace {
 
+constexpr std::size_t kNotShort = SIZE_MAX;
+
+// The runs of one colour that start among these pixels, after `before`, the one
+// before them, when every 64 in a row hold a start; otherwise kNotShort. Runs
+// are then all shorter than 128, so that each is written in five bytes, and a
+// photograph's are counted several times faster than one run at a time.
+// (A run of 128 or more would hold a whole group of 64 after its start.)
+std::size_t shortRunStarts(std::span<const std::uint32_t> p, std::uint32_t before) {
+  std::size_t starts = 0;
+  for (std::size_t group = 0; group < p.size(); group += 64) {
+    const std::uint32_t* q = p.data() + group;
+    const std::size_t n = std::min<std::size_t>(p.size() - group, 64);
+    std::uint32_t here = 0;
+    if (group > 0 && n == 64) {  // a count known here lets the compiler compare many at once
+      for (std::size_t i = 0; i < 64; ++i) here += q[i] != q[i - 1];
+    } else {
+      here = q[0] != (group ? q[-1] : before);
+      for (std::size_t i = 1; i < n; ++i) here += q[i] != q[i - 1];
+    }
+    if (here == 0) return kNotShort;
+    starts += here;
+  }
+  return starts;
+}
+
 // The bytes of runs of one colour for these pixels.
 std::size_t runsSize(std::span<const std::uint32_t> p) {
+  if (p.empty()) return 0;
+  if (const std::size_t starts = shortRunStarts(p, ~p[0]); starts != kNotShort) return 5 * starts;
   std::size_t size = 0;
   for (std::size_t i = 0; i < p.size();) {
     std::size_t j = i + 1;
@@ -151,48 +183,79 @@ void Writer::pixels(std::span<const std::uint32_t> p) {
 // written, so the back colour given for tiles never written is never read.
 constexpr std::uint32_t kPictureBack = toRGB32(Canvas::kWhite);
 
+namespace {
+
+// Calls take(length, colour) for each run of one colour, across rows, and
+// rowDone() after each row, which stops the walk by saying false.
+template <class Take, class RowDone>
+bool eachRun(const TiledImage& p, Take&& take, RowDone&& rowDone) {
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(p.width()));
+  std::uint32_t value = 0;
+  std::size_t length = 0;
+  for (int y = 0; y < p.height(); ++y) {
+    p.readRow(y, row.data(), kPictureBack);
+    for (const std::uint32_t v : row) {
+      if (length > 0 && v == value) {
+        ++length;
+        continue;
+      }
+      if (length > 0) take(length, value);
+      value = v;
+      length = 1;
+    }
+    if (!rowDone()) return false;
+  }
+  if (length > 0) take(length, value);
+  return true;
+}
+
+std::size_t pictureRunsSize(const TiledImage& p) {
+  if (p.empty()) return 0;
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(p.width()));
+  std::size_t starts = 0;
+  for (int y = 0; y < p.height() && starts != kNotShort; ++y) {
+    const std::uint32_t before = row.back();  // the last of the row above
+    p.readRow(y, row.data(), kPictureBack);
+    const std::size_t here = shortRunStarts(row, y ? before : ~row[0]);
+    starts = here == kNotShort ? kNotShort : starts + here;
+  }
+  if (starts != kNotShort) return 5 * starts;
+  std::size_t size = 0;
+  eachRun(p, [&](std::size_t n, std::uint32_t) { size += varintSize(n) + 4; }, [] { return true; });
+  return size;
+}
+
+// A picture's pixels through w; piece() is asked after each row.
+template <class Piece>
+bool writePicturePixels(Writer& w, const TiledImage& p, bool raw, Piece&& piece) {
+  if (!raw) {
+    w.u8(kRuns);
+    return eachRun(
+        p,
+        [&](std::size_t n, std::uint32_t v) {
+          w.varint(n);
+          w.u32(v);
+        },
+        piece);
+  }
+  w.u8(kRaw);
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(p.width()));
+  for (int y = 0; y < p.height(); ++y) {
+    p.readRow(y, row.data(), kPictureBack);
+    w.u32s(row);
+    if (!piece()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Writer::picture(const std::optional<TiledImage>& p) {
   u8(p ? 1 : 0);
   if (!p) return;
   varint(static_cast<std::uint64_t>(p->width()));
   varint(static_cast<std::uint64_t>(p->height()));
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(p->width()));
-  const auto eachRun = [&](auto&& take) {
-    std::uint32_t value = 0;
-    std::size_t length = 0;
-    for (int y = 0; y < p->height(); ++y) {
-      p->readRow(y, row.data(), kPictureBack);
-      for (const std::uint32_t v : row) {
-        if (length > 0 && v == value) {
-          ++length;
-          continue;
-        }
-        if (length > 0) take(length, value);
-        value = v;
-        length = 1;
-      }
-    }
-    if (length > 0) take(length, value);
-  };
-  std::size_t runsSize = 0;
-  eachRun([&](std::size_t n, std::uint32_t) { runsSize += varintSize(n) + 4; });
-  const std::size_t count = row.size() * static_cast<std::size_t>(p->height());
-  if (runsSize >= 4 * count) {
-    u8(kRaw);
-    // With room for the few bytes that end the record, so that ending it does not
-    // double a buffer the size of the picture.
-    out_.reserve(out_.size() + 4 * count + 64);
-    for (int y = 0; y < p->height(); ++y) {
-      p->readRow(y, row.data(), kPictureBack);
-      u32s(row);
-    }
-    return;
-  }
-  u8(kRuns);
-  eachRun([&](std::size_t n, std::uint32_t v) {
-    varint(n);
-    u32(v);
-  });
+  hold(*p);
 }
 
 void Writer::shared(const SharedPicture& s) {
@@ -215,13 +278,20 @@ void writeFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> pa
   sealFrame(std::span(out).subspan(at));
 }
 
-void sealFrame(std::span<std::uint8_t> frame) {
-  const auto payload = frame.subspan(kFrameHeadSize);
-  const auto size = static_cast<std::uint32_t>(payload.size()), sum = crc32(payload);
+namespace {
+
+void writeHead(std::span<std::uint8_t> frame, std::uint32_t size, std::uint32_t sum) {
   for (int i = 0; i < 4; ++i) {
     frame[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
     frame[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(sum >> (8 * i));
   }
+}
+
+}  // namespace
+
+void sealFrame(std::span<std::uint8_t> frame) {
+  const auto payload = frame.subspan(kFrameHeadSize);
+  writeHead(frame, static_cast<std::uint32_t>(payload.size()), crc32(payload));
 }
 
 // ---- Reading ----------------------------------------------------------------------
@@ -293,6 +363,7 @@ std::optional<TiledImage> Reader::picture() {
   if (u8() == 0) return std::nullopt;
   const std::uint64_t width = varint(), height = varint();
   checkSize(width, height);
+  if (const HeldPixels* held = this->held()) return std::get<TiledImage>(held->of);
   TileWriter tiles(static_cast<int>(width), static_cast<int>(height), kPictureBack);
   std::vector<std::uint32_t> row(width);
   const std::uint8_t method = u8();
@@ -318,6 +389,13 @@ std::optional<TiledImage> Reader::picture() {
     tiles.writeRow(row.data());
   }
   return std::move(tiles).finish();
+}
+
+const HeldPixels* Reader::held() {
+  if (held_.empty() || held_.front().at != at_) return nullptr;
+  const HeldPixels* here = &held_.front();
+  held_ = held_.subspan(1);
+  return here;
 }
 
 SharedPicture Reader::shared() {
@@ -412,8 +490,8 @@ struct TileTable {
   }
 };
 
-// All of a checkpoint but its tiles' pixels.
-void writeFields(Writer& w, const DrawingState& s, const TileTable& table) {
+// All of a checkpoint but its tiles.
+void writeFields(Writer& w, const DrawingState& s) {
   writeState(w, s.m);
   w.u8(s.timer.Enabled);
   w.i32(s.timer.Interval);
@@ -422,7 +500,6 @@ void writeFields(Writer& w, const DrawingState& s, const TileTable& table) {
   w.text(s.lastFile);
   w.i32(s.clientWidth);
   w.i32(s.clientHeight);
-  w.varint(table.tiles.size());
 }
 
 void writeImages(Writer& w, const DrawingState& s, const TileTable& table) {
@@ -437,25 +514,43 @@ void writeImages(Writer& w, const DrawingState& s, const TileTable& table) {
   }
 }
 
-}  // namespace
-
-void writeCheckpoint(Writer& w, const DrawingState& s) {
+// The tile table and the images; piece() is asked after each tile.
+template <class Piece>
+bool writeTiles(Writer& w, const DrawingState& s, Piece&& piece) {
   const TileTable table(s);
-  writeFields(w, s, table);
-  for (const TiledImage::Tile* t : table.tiles) w.pixels(*t);
+  w.varint(table.tiles.size());
+  for (const TiledImage::Tile* t : table.tiles) {
+    w.pixels(*t);
+    if (!piece()) return false;
+  }
   writeImages(w, s, table);
+  return true;
 }
 
-// The pixels, nearly all of a checkpoint, are only counted, not written.
-std::size_t checkpointSize(const DrawingState& s) {
+// The pixels, nearly all of the tiles' bytes, are only counted, not written.
+std::size_t tilesSize(const DrawingState& s) {
   const TileTable table(s);
   std::vector<std::uint8_t> rest;
   Writer w(rest);
-  writeFields(w, s, table);
+  w.varint(table.tiles.size());
   writeImages(w, s, table);
   std::size_t size = rest.size();
   for (const TiledImage::Tile* t : table.tiles) size += pixelsSize(*t);
   return size;
+}
+
+}  // namespace
+
+void writeCheckpoint(Writer& w, const DrawingState& s) {
+  writeFields(w, s);
+  w.hold(s);
+}
+
+std::size_t checkpointSize(const DrawingState& s) {
+  std::vector<std::uint8_t> fields;
+  Writer w(fields);
+  writeFields(w, s);
+  return fields.size() + tilesSize(s);
 }
 
 DrawingState readCheckpoint(Reader& r) {
@@ -468,6 +563,12 @@ DrawingState readCheckpoint(Reader& r) {
   s.lastFile = r.text();
   s.clientWidth = r.i32();
   s.clientHeight = r.i32();
+  if (const HeldPixels* held = r.held()) {
+    const auto& kept = std::get<DrawingState>(held->of);
+    s.canvas = kept.canvas;
+    s.snapshots = kept.snapshots;
+    return s;
+  }
   // Each tile takes at least six bytes (one run), so a count past what is left
   // is damage, found before anything is allocated for it.
   const std::uint64_t count = r.varint();
@@ -623,6 +724,74 @@ Call readCall(Reader& r, Kind kind, PointerTrail& trail) {
   if (takesAnswers(kind))
     while (const std::uint8_t answer = r.u8()) c.answers.push_back(readAnswer(r, static_cast<AnswerKind>(answer)));
   return c;
+}
+
+// ---- Held pixels ------------------------------------------------------------------
+
+namespace {
+
+template <class Piece>
+bool writeHeld(Writer& w, const HeldPixels& held, Piece&& piece) {
+  if (const auto* picture = std::get_if<TiledImage>(&held.of)) return writePicturePixels(w, *picture, held.raw, piece);
+  return writeTiles(w, std::get<DrawingState>(held.of), piece);
+}
+
+}  // namespace
+
+// Outside a frame, held pixels are written in place at once, into a buffer
+// taken at their size: grown as it is written, it would briefly hold up to
+// twice a large picture. A picture's runs are counted once, here.
+void Writer::hold(std::variant<TiledImage, DrawingState> of) {
+  HeldPixels held{out_.size() - (held_ ? kFrameHeadSize : 0), std::move(of)};
+  std::size_t size = 0;
+  if (const auto* picture = std::get_if<TiledImage>(&held.of)) {
+    const std::size_t runs = pictureRunsSize(*picture),
+                      raw = 4 * static_cast<std::size_t>(picture->width()) * static_cast<std::size_t>(picture->height());
+    held.raw = runs >= raw;
+    size = 1 + std::min(runs, raw);
+  }
+  if (held_) return held_->push_back(std::move(held));
+  out_.reserve(out_.size() + (size ? size : tilesSize(std::get<DrawingState>(held.of))) + 64);
+  writeHeld(*this, held, [] { return true; });
+}
+
+// Pieces of about this size: large enough that a file takes few writes, small
+// enough to be nothing beside a picture.
+constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+
+bool writeOut(std::span<const std::uint8_t> frame, std::span<const HeldPixels> held, const Out& out) {
+  std::size_t from = 0;
+  std::vector<std::uint8_t> buffer;
+  for (const HeldPixels& h : held) {
+    const std::size_t to = kFrameHeadSize + h.at;
+    if (!out(frame.subspan(from, to - from))) return false;
+    from = to;
+    Writer w(buffer);
+    const auto piece = [&] {
+      if (buffer.size() < kPieceBytes) return true;
+      const bool written = out(buffer);
+      buffer.clear();
+      return written;
+    };
+    if (!writeHeld(w, h, piece) || !out(buffer)) return false;
+    buffer.clear();
+  }
+  return out(frame.subspan(from));
+}
+
+// The pixels are written out once to be counted and checked, and again when a
+// sink writes them: never a copy of them as a whole.
+std::size_t sealFrame(std::span<std::uint8_t> frame, std::span<const HeldPixels> held) {
+  std::size_t size = 0;
+  std::uint32_t sum = 0;
+  writeOut(frame, held, [&](std::span<const std::uint8_t> piece) {
+    const std::size_t head = std::min(piece.size(), kFrameHeadSize - std::min(size, kFrameHeadSize));
+    sum = crc32(piece.subspan(head), sum);
+    size += piece.size();
+    return true;
+  });
+  writeHead(frame, static_cast<std::uint32_t>(size - kFrameHeadSize), sum);
+  return size;
 }
 
 }  // namespace journal

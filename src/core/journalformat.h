@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "drawingstate.h"
@@ -80,11 +82,36 @@ struct Damaged : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::uint32_t crc32(std::span<const std::uint8_t> bytes);
+// Chained as zlib's: the CRC of b after a is crc32(b, crc32(a)).
+std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
+
+// Room before a frame's payload for its length and checksum.
+inline constexpr std::size_t kFrameHeadSize = 8;
+
+// Pixels that a frame leaves in their tiles: a picture's, after its size, or a
+// checkpoint's tile table and images, after its other fields. The journal hands
+// frames to its sinks this way, so that a picture taken in is never a second
+// copy as bytes: a file gets it written out a piece at a time, and the history
+// keeps the tiles themselves, shared with the canvas.
+struct HeldPixels {
+  std::size_t at = 0;  // their place in the payload
+  std::variant<TiledImage, DrawingState> of;
+  bool raw = false;  // a picture's are stored raw rather than as runs
+};
+
+// A frame as the journal hands it to its sinks: room for the head, then the
+// payload with its held pixels left out.
+struct Frame {
+  std::vector<std::uint8_t> bytes;
+  std::vector<HeldPixels> held;  // in the order of their places
+};
 
 class Writer {
  public:
   explicit Writer(std::vector<std::uint8_t>& out) : out_(out) {}
+  // Writes into a frame's bytes, after the room for its head; pictures and a
+  // checkpoint's tiles are held, not written.
+  explicit Writer(Frame& frame) : out_(frame.bytes), held_(&frame.held) {}
   void u8(std::uint8_t v) { out_.push_back(v); }
   void u16(std::uint16_t v);
   void u32(std::uint32_t v);
@@ -97,14 +124,19 @@ class Writer {
   void picture(const std::optional<TiledImage>& p);
   void shared(const SharedPicture& s);
   void pixels(std::span<const std::uint32_t> p);
+  // Pixels that are held in a frame, or written out in their place.
+  void hold(std::variant<TiledImage, DrawingState> of);
 
  private:
   std::vector<std::uint8_t>& out_;
+  std::vector<HeldPixels>* held_ = nullptr;
 };
 
 class Reader {
  public:
-  explicit Reader(std::span<const std::uint8_t> in) : in_(in) {}
+  // held: the pixels a payload that the history kept leaves out; none for bytes
+  // from anywhere else.
+  explicit Reader(std::span<const std::uint8_t> in, std::span<const HeldPixels> held = {}) : in_(in), held_(held) {}
   bool atEnd() const { return at_ == in_.size(); }
   std::size_t remaining() const { return in_.size() - at_; }
   std::uint8_t u8();
@@ -119,10 +151,13 @@ class Reader {
   std::optional<TiledImage> picture();
   SharedPicture shared();
   void pixels(std::span<std::uint32_t> p);
+  // The pixels held at this place, if any.
+  const HeldPixels* held();
 
  private:
   std::span<const std::uint8_t> take(std::size_t n);
   std::span<const std::uint8_t> in_;
+  std::span<const HeldPixels> held_;
   std::size_t at_ = 0;
 };
 
@@ -132,8 +167,14 @@ void writeFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> pa
 // A frame built in place: its payload written after kFrameHeadSize bytes of room,
 // which sealFrame fills with the length and checksum, so that a large record is
 // never copied to be framed.
-inline constexpr std::size_t kFrameHeadSize = 8;
 void sealFrame(std::span<std::uint8_t> frame);
+// The same for a frame whose held pixels count as written out in their places;
+// gives the size of the frame so written.
+std::size_t sealFrame(std::span<std::uint8_t> frame, std::span<const HeldPixels> held);
+// Such a frame, written out a piece at a time: out is given the bytes in order,
+// in pieces of a bounded size, and says false to stop. False when it did.
+using Out = std::function<bool(std::span<const std::uint8_t>)>;
+bool writeOut(std::span<const std::uint8_t> frame, std::span<const HeldPixels> held, const Out& out);
 
 // The payloads of a journal's whole frames, in order. Reading stops at the first
 // frame that is cut short or fails its checksum: a torn tail is dropped, never read.

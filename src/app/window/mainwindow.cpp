@@ -248,7 +248,7 @@ void MainWindow::exportAnimation() {
   try {
     form_.startJournal();
     History making;
-    making.open(history_.journals());
+    making.copy(history_);
     bytes = animation::write(making, speed, [&](std::size_t done, std::size_t total) {
       progress.setMaximum(static_cast<int>(total));
       progress.setValue(static_cast<int>(done));
