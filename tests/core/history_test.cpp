@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "history.h"
+#include "memory_sink.h"
 #include "sessions.h"
 
 namespace {
@@ -113,6 +114,31 @@ TEST_F(Journaled, APictureTakenInIsKeptOnceAndDrawingStillRotates) {
   EXPECT_EQ(encoded(history.at(history.steps())), encoded(form.checkpoint()));
   for (std::size_t step = 0; step <= history.steps(); step += history.steps() / 40 + 1)
     ASSERT_EQ(encoded(history.at(step)), encoded(replayedTo(history.journals(), step))) << "at step " << step;
+}
+
+// A picture taken in is written to the file a piece at a time and kept by the
+// history as the canvas's own tiles: at no time is there a second copy of it.
+TEST_F(Journaled, APictureTakenInIsWrittenInPiecesAndKeptAsTheCanvasTiles) {
+  struct File : MemorySink {
+    std::size_t largestWrite = 0;
+    bool write(std::span<const std::uint8_t> b) override {
+      largestWrite = std::max(largestWrite, b.size());
+      return MemorySink::write(b);
+    }
+  } file;
+  platform.loader = [](const std::string&) { return std::optional<Bitmap>(noise(700, 500)); };
+  History history(&file);
+  form.keepJournal(history);
+  platform.chosenFiles = {std::string("/p/noise.png")};
+  form.mnuFILEOPEN_Click();
+  ASSERT_TRUE(platform.messages.empty());
+  stroke(20, 30, 100, 90);
+
+  EXPECT_LT(file.largestWrite, std::size_t{700 * 500 * 4 / 4}) << "the picture was written as one copy";
+  EXPECT_EQ(history.journals().back(), file.bytes()) << "the history's journal, written out, is not the file's";
+  const DrawingState now = form.checkpoint();
+  EXPECT_EQ(encoded(replayedTo(file.journals, SIZE_MAX)), encoded(now));
+  EXPECT_EQ(history.at(history.steps()).canvas.tile(9, 6), now.canvas.tile(9, 6)) << "the history copied the picture";
 }
 
 TEST_F(Recorded, MomentsKeepTheirTimeAndStrokesTheirEnds) {

@@ -99,6 +99,64 @@ TEST_F(Journaled, CheckpointKeepsEveryFieldAndTheSharingOfTiles) {
   EXPECT_EQ(encoded(back), bytes);
 }
 
+// Pixels are stored raw or as runs, whichever is shorter; a run's length takes
+// a second byte from 128 on. The runs are counted, without being written, for
+// the tiles of a checkpoint and for a picture taken in (whose runs go on from
+// row to row). Each case is noise, stored raw, or stripes seven pixels wide,
+// stored as runs, with one run of its own at an odd place.
+TEST(JournalPixels, RunsAreCountedExactlyAsTheyAreWritten) {
+  struct Case {
+    bool striped;
+    int width, height, at, run;
+  };
+  for (const Case c : {Case{false, 64, 64, 0, 0}, {false, 100, 30, 90, 128}, {true, 64, 64, 1000, 127},
+                       {true, 64, 64, 1000, 128}, {true, 64, 64, 3990, 106}, {true, 100, 30, 95, 20}, {true, 100, 30, 90, 127},
+                       {true, 100, 30, 90, 128}, {true, 100, 30, 2900, 100}, {true, 33, 7, 0, 231}}) {
+    Bitmap b = noise(c.width, c.height);
+    if (c.striped)
+      for (std::size_t i = 0; i < b.pixels.size(); ++i) b.pixels[i] = 0xFF000000u | (i / 7 % 2 ? 0xFFu : 0xFF00u);
+    std::fill_n(b.pixels.begin() + c.at, c.run, 0xFF102030u);
+    // What each way takes, counted here one pixel at a time.
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < b.pixels.size();) {
+      std::size_t j = i;
+      while (j < b.pixels.size() && b.pixels[j] == b.pixels[i]) ++j;
+      runs += (j - i < 128 ? 1 : 2) + 4;
+      i = j;
+    }
+    const std::size_t pixels = 1 + std::min(runs, 4 * b.pixels.size());
+    const std::string name = std::string(c.striped ? "stripes " : "noise ") + std::to_string(c.width) + "x" +
+                             std::to_string(c.height) + ", a run of " +
+                             std::to_string(c.run) + " at " + std::to_string(c.at);
+
+    std::vector<std::uint8_t> picture;
+    journal::Writer(picture).picture(tiled(b));
+    EXPECT_EQ(picture.size(), 3 + pixels) << name;  // present, width and height of a byte each, then the pixels
+
+    if (c.width != 64 || c.height != 64) continue;  // one tile
+    DrawingState s;
+    s.canvas = tiled(b);
+    EXPECT_EQ(journal::checkpointSize(s), encoded(s).size()) << name;
+    EXPECT_EQ(encoded(s).size(), journal::checkpointSize(DrawingState{}) + pixels + 1) << name;  // and its number
+  }
+}
+
+// A picture just shorter as runs than raw, with five bytes to spare, whose runs of
+// two go on from one row to the next: each must be counted once for the runs to
+// be chosen.
+TEST(JournalPixels, RunsThatGoOnPastARowEndAreCountedOnce) {
+  Bitmap b{100, 30, {}};
+  std::size_t runs = 0;
+  const auto run = [&](int length) { b.pixels.insert(b.pixels.end(), length, runs++ % 2 ? 0xFF0000FFu : 0xFFFF0000u); };
+  run(1);
+  while (b.pixels.size() < 1 + 2 * 601) run(2);  // [99, 100] is one of them
+  while (b.pixels.size() < 3000) run(1);
+  ASSERT_EQ(5 * runs, 4 * b.pixels.size() - 5);
+  std::vector<std::uint8_t> picture;
+  journal::Writer(picture).picture(tiled(b));
+  EXPECT_EQ(picture.size(), 3 + 1 + 5 * runs);
+}
+
 TEST(JournalCheckpoint, AStateTheWindowNeverHasIsRefused) {
   FakePlatform platform;
   frmMAIN form{platform, startPicture()};
