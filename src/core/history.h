@@ -1,9 +1,9 @@
 // The making of the drawing: every journal of the session kept whole in memory,
-// the pixels of pictures taken in and of checkpoints kept as tiles shared with
-// the drawing, and any moment of it shown again. A moment is a number of steps, one step a
-// call into the window; moment n is the drawing after the first n calls. Going
-// to a moment replays from the nearest checkpoint before it, and checkpoints are
-// taken every few seconds of drawing, so that any moment is near.
+// the pixels of pictures taken in and of checkpoints as tiles shared with the
+// drawing, and any moment of it shown again. A moment is a number of steps, one
+// step a call into the window; moment n is the drawing after the first n calls.
+// Going to a moment replays from the nearest checkpoint before it, and
+// checkpoints are taken every few seconds of drawing, so that any moment is near.
 #pragma once
 
 #include <cstdint>

@@ -131,12 +131,18 @@ void Journal::writeWaitingMove() {
   waiting_.reset();
 }
 
+void Journal::endCall() {
+  Open& call = open_[--depth_];
+  if (sink_) write(call);  // else failed while the call ran
+  clear(call.frame);
+}
+
 // A record is framed as it ends, in place, or behind the move that waited for
 // it. A stroke's end and every command are made durable at once; what is
 // written in between is made durable by the sink within a second.
-void Journal::endCall() {
-  Open& call = open_[--depth_];
-  if (!sink_) return;  // failed while the call ran
+void Journal::write(Open& call) {
+  journal::Frame* frame = &call.frame;
+  std::size_t size = 0;
   try {
     if (journal::takesAnswers(call.kind)) call.frame.bytes.push_back(0);
     writeWaitingMove();  // one that came while this call waited for a dialog
@@ -145,21 +151,15 @@ void Journal::endCall() {
       pending_.bytes.insert(pending_.bytes.end(), call.frame.bytes.begin() + journal::kFrameHeadSize,
                             call.frame.bytes.end());
       for (journal::HeldPixels& held : call.frame.held) pending_.held.push_back({held.at + shift, std::move(held.of)});
+      frame = &pending_;
     }
+    size = journal::sealFrame(frame->bytes, frame->held);
   } catch (const std::bad_alloc&) {
     return fail();
   }
-  journal::Frame& frame = pending_.bytes.empty() ? call.frame : pending_;
-  std::size_t size = 0;
-  try {
-    size = journal::sealFrame(frame.bytes, frame.held);
-  } catch (const std::bad_alloc&) {
-    return fail();
-  }
-  const bool written = sink_->writeFrame(frame) && (!call.durable || sink_->sync());
+  const bool written = sink_->writeFrame(*frame) && (!call.durable || sink_->sync());
   written_ += size;
   clear(pending_);
-  clear(call.frame);
   if (!written) return fail();
   if (depth_ == 0 && written_ > rotateAt_ && written_ - checkpointBytes_ > checkpointBytes_) rotate();
 }

@@ -98,7 +98,7 @@ class Journal {
 
  private:
   struct Open {
-    journal::Frame frame;  // the record alone
+    journal::Frame frame;  // the record, framed alone unless a move waits to go before it
     journal::Kind kind{};
     bool durable = false;  // made durable once written
   };
@@ -113,6 +113,7 @@ class Journal {
   template <class F>
   void answer(journal::AnswerKind kind, F&& write);
   void endCall();
+  void write(Open& call);
   static void clear(journal::Frame& frame);
   bool startNew();
   void rotate();

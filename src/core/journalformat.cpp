@@ -738,8 +738,8 @@ bool writeHeld(Writer& w, const HeldPixels& held, Piece&& piece) {
 
 }  // namespace
 
-// Outside a frame, held pixels are written in place at once, into a buffer
-// taken at their size: grown as it is written, it would briefly hold up to
+// Outside a frame, held pixels are written in place at once; a picture's into a
+// buffer taken at its size: grown as it is written, it would briefly hold up to
 // twice a large picture. A picture's runs are counted once, here.
 void Writer::hold(std::variant<TiledImage, DrawingState> of) {
   HeldPixels held{out_.size() - (held_ ? kFrameHeadSize : 0), std::move(of)};
@@ -751,7 +751,7 @@ void Writer::hold(std::variant<TiledImage, DrawingState> of) {
     size = 1 + std::min(runs, raw);
   }
   if (held_) return held_->push_back(std::move(held));
-  out_.reserve(out_.size() + (size ? size : tilesSize(std::get<DrawingState>(held.of))) + 64);
+  out_.reserve(out_.size() + size + 64);  // with room for the bytes that end the record
   writeHeld(*this, held, [] { return true; });
 }
 
