@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,7 +16,9 @@
 
 #include "picture_files.h"
 #include "pictures/bitmaps.h"
+#include "pictures/jpegfile.h"
 #include "pictures/pictureloader.h"
+#include "pictures/pngfile.h"
 
 namespace {
 
@@ -77,6 +80,7 @@ class PictureLoaderTest : public QObject {
   void refusesFormatsWeDoNotOpen();
   void cutShortPicturesShowNothingStale_data();
   void cutShortPicturesShowNothingStale();
+  void decodersTakeOnlyTheSizeChecked();
 
  private:
   QString write(const QString& name, const QByteArray& bytes) {
@@ -351,6 +355,23 @@ void PictureLoaderTest::cutShortPicturesShowNothingStale() {
     }
   }
   QVERIFY2(missing > 0, "the missing part must show the back colour");
+}
+
+// PNG and JPEG files are decoded as they are read, after their size was checked
+// against the budget: a file that says another size by then (changed in
+// between) is refused before anything is decoded.
+void PictureLoaderTest::decodersTakeOnlyTheSizeChecked() {
+  const QImage picture = busy(64, 48);
+  for (const char* format : {"png", "jpeg"}) {
+    QByteArray bytes = encoded(picture, format);
+    for (const QSize size : {QSize(64, 48), QSize(65, 48), QSize(64, 47)}) {
+      QBuffer device(&bytes);
+      device.open(QIODevice::ReadOnly);
+      const auto tiles = QByteArray(format) == "png" ? readPng(device, size, 0xFF00FF00u) : readJpeg(device, size, 0xFF00FF00u);
+      QCOMPARE(tiles.has_value(), size == picture.size());
+      if (tiles) QCOMPARE(QSize(tiles->width(), tiles->height()), size);
+    }
+  }
 }
 
 QTEST_MAIN(PictureLoaderTest)

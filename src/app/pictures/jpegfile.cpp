@@ -67,6 +67,54 @@ void sendRest(j_compress_ptr info) {
   send(info, d.buffer.size() - d.manager.free_in_buffer);
 }
 
+// Compressed bytes come from the device through a buffer of their own. A file
+// that ends before the decoder does is cut short: libjpeg would show the rest in
+// grey, so it is refused.
+struct Source {
+  jpeg_source_mgr manager;
+  QIODevice* device;
+  std::vector<JOCTET> buffer;
+  bool cutShort = false;
+};
+
+Source& sourceOf(j_decompress_ptr info) { return *reinterpret_cast<Source*>(info->src); }
+
+void startReading(j_decompress_ptr info) {
+  Source& s = sourceOf(info);
+  s.manager.next_input_byte = s.buffer.data();
+  s.manager.bytes_in_buffer = 0;
+}
+
+// At the end, an end-of-image marker in place of what is missing stops the
+// decoder where it is.
+boolean fillBuffer(j_decompress_ptr info) {
+  Source& s = sourceOf(info);
+  qint64 got = s.device->read(reinterpret_cast<char*>(s.buffer.data()), static_cast<qint64>(s.buffer.size()));
+  if (got <= 0) {
+    s.cutShort = true;
+    s.buffer[0] = 0xFF;
+    s.buffer[1] = JPEG_EOI;
+    got = 2;
+  }
+  s.manager.next_input_byte = s.buffer.data();
+  s.manager.bytes_in_buffer = static_cast<std::size_t>(got);
+  return TRUE;
+}
+
+void skipBytes(j_decompress_ptr info, long count) {
+  Source& s = sourceOf(info);
+  while (count > static_cast<long>(s.manager.bytes_in_buffer)) {
+    count -= static_cast<long>(s.manager.bytes_in_buffer);
+    fillBuffer(info);
+  }
+  if (count > 0) {
+    s.manager.next_input_byte += count;
+    s.manager.bytes_in_buffer -= static_cast<std::size_t>(count);
+  }
+}
+
+void endReading(j_decompress_ptr) {}
+
 bool encode(jpeg_compress_struct& info, Errors& errors, const TiledImage& picture, std::uint32_t back, int quality,
             std::uint32_t* row) {
   if (setjmp(errors.jump)) return false;
@@ -88,16 +136,18 @@ bool encode(jpeg_compress_struct& info, Errors& errors, const TiledImage& pictur
 }
 
 // Whether the header is one of a JPEG decoded here, in grey or colour.
-bool readsHeader(jpeg_decompress_struct& info, Errors& errors, const QByteArray& bytes) {
+bool readsHeader(jpeg_decompress_struct& info, Errors& errors) {
   if (setjmp(errors.jump)) return false;
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
   return info.jpeg_color_space == JCS_GRAYSCALE || info.jpeg_color_space == JCS_YCbCr ||
          info.jpeg_color_space == JCS_RGB;
 }
 
-bool decode(jpeg_decompress_struct& info, Errors& errors, std::optional<TileWriter>& tiles,
+bool decode(jpeg_decompress_struct& info, Errors& errors, QSize size, std::optional<TileWriter>& tiles,
             std::vector<std::uint32_t>& row, std::uint32_t back) {
+  if (info.image_width != static_cast<JDIMENSION>(size.width()) ||
+      info.image_height != static_cast<JDIMENSION>(size.height()))
+    return false;
   if (setjmp(errors.jump)) return false;
   info.out_color_space = JCS_EXT_BGRX;  // 0xFFRRGGBB, the tiles' own pixels
   jpeg_start_decompress(&info);
@@ -132,25 +182,34 @@ bool writeJpeg(QIODevice& device, const TiledImage& picture, std::uint32_t back,
 }
 
 bool readsAsJpeg(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return false;  // which libjpeg's memory source takes for an error
   jpeg_decompress_struct info{};
   Errors errors;
   info.err = quietErrors(errors);
   jpeg_create_decompress(&info);
-  const bool ours = readsHeader(info, errors, bytes);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+  const bool ours = readsHeader(info, errors);
   jpeg_destroy_decompress(&info);
   return ours;
 }
 
-std::optional<TiledImage> readJpeg(const QByteArray& bytes, std::uint32_t back) {
+std::optional<TiledImage> readJpeg(QIODevice& device, QSize size, std::uint32_t back) {
+  std::optional<TileWriter> tiles;
+  std::vector<std::uint32_t> row;
+  Source source{{}, &device, std::vector<JOCTET>(std::size_t{1} << 16)};
+  source.manager.init_source = startReading;
+  source.manager.fill_input_buffer = fillBuffer;
+  source.manager.skip_input_data = skipBytes;
+  source.manager.resync_to_restart = jpeg_resync_to_restart;
+  source.manager.term_source = endReading;
   jpeg_decompress_struct info{};
   Errors errors;
   info.err = quietErrors(errors);
   jpeg_create_decompress(&info);
-  std::optional<TileWriter> tiles;
-  std::vector<std::uint32_t> row;
+  info.src = &source.manager;
   bool decoded = false;
   try {
-    decoded = readsHeader(info, errors, bytes) && decode(info, errors, tiles, row, back);
+    decoded = readsHeader(info, errors) && decode(info, errors, size, tiles, row, back) && !source.cutShort;
   } catch (const std::bad_alloc&) {
     decoded = false;
   }

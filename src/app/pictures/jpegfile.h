@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <cstdint>
 #include <optional>
 
@@ -18,6 +19,7 @@ bool writeJpeg(QIODevice& device, const TiledImage& picture, std::uint32_t back,
 // Whether readJpeg decodes these bytes: a JPEG in grey or colour. CMYK ones are
 // left to Qt's reader.
 bool readsAsJpeg(const QByteArray& bytes);
-// The picture scanline by scanline into tiles; nothing when the data is damaged
-// or memory runs out.
-std::optional<TiledImage> readJpeg(const QByteArray& bytes, std::uint32_t back);
+// The picture, of the size its header was checked to have, scanline by scanline
+// into tiles as the device is read; nothing when the data is damaged or cut
+// short, its header says otherwise (the file changed since), or memory runs out.
+std::optional<TiledImage> readJpeg(QIODevice& device, QSize size, std::uint32_t back);

@@ -28,6 +28,9 @@ constexpr int kMaxMegabytes = static_cast<int>(Canvas::kMaxPixels * 4 >> 20);
 // An uncompressed picture takes at most 4 bytes a pixel, so a bigger file than
 // this cannot hold a picture we would open; it is refused before being read.
 constexpr qint64 kMaxFileBytes = qint64{kMaxMegabytes + 16} << 20;
+// What is looked at of a file to tell whether its own decoder reads it as it
+// comes: enough for a JPEG's header with the usual metadata before it.
+constexpr qint64 kHeadBytes = qint64{256} << 10;
 
 // Pixels left at this index were never decoded; see overBackColour.
 constexpr uint kSpareIndex = 255;
@@ -125,22 +128,10 @@ TiledImage overBackColour(QImage image, std::uint32_t back) {
   return drawnIntoTiles(image, back);
 }
 
-}  // namespace
-
-std::optional<TiledImage> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize) {
-  // The whole file comes into memory: the checks look at its bytes, and the
-  // decoders read from memory without further copies.
-  std::optional<QByteArray> bytes = readRegularFile(path, kMaxFileBytes);
-  if (!bytes) return std::nullopt;
-  return loadPictureData(std::move(*bytes), backColor, canvasSize);
-}
-
-std::optional<TiledImage> loadPictureData(QByteArray bytes, std::int32_t backColor, QSize canvasSize) {
-  if (bytes.size() > kMaxFileBytes) return std::nullopt;
-  QBuffer device(&bytes);
-  device.open(QIODevice::ReadOnly);
+// The size of the picture the reader is about to decode, if it is in a format we
+// open, and a canvas of canvasSize may take it.
+std::optional<QSize> sizeToOpen(QImageReader& reader, QSize canvasSize) {
   QImageReader::setAllocationLimit(kMaxMegabytes);  // for the whole program; Qt 6.4 starts at 128
-  QImageReader reader(&device);  // the format comes from the content, not the name
   // Only the formats we mean to open are decoded, whatever plugins are installed:
   // others bring decoders that read other files (SVG) or trust their headers (ICO).
   if (!openedFormatNamed(reader.format().toStdString())) return std::nullopt;
@@ -150,14 +141,44 @@ std::optional<TiledImage> loadPictureData(QByteArray bytes, std::int32_t backCol
   if (width <= 0 || height <= 0 || !tilesFitBudget(width, height) ||
       !Canvas::fitsBeside(width, height, canvasSize.width(), canvasSize.height()))
     return std::nullopt;
-  const QSize size(claimed.width(), static_cast<int>(height));
-  if (cutShort(bytes, size)) return std::nullopt;
+  return QSize(claimed.width(), static_cast<int>(height));
+}
 
-  // PNG and JPEG, the formats of big pictures, are decoded by rows straight
-  // into the tiles; the others, and the rare kinds of these two, by Qt.
+}  // namespace
+
+// PNG and JPEG files, the formats of big pictures, are decoded as they are read,
+// so that the file is never held whole beside the picture; when their first
+// bytes do not show that they are ours, they are read whole like the others.
+std::optional<TiledImage> loadPictureFile(const QString& path, std::int32_t backColor, QSize canvasSize) {
+  const std::unique_ptr<QFile> file = openRegularFile(path, kMaxFileBytes);
+  if (!file) return std::nullopt;
+  const QByteArray head = file->peek(kHeadBytes);
+  const bool png = readsAsPng(head);
+  if (png || readsAsJpeg(head)) {
+    QImageReader reader(file.get());
+    const std::optional<QSize> size = sizeToOpen(reader, canvasSize);
+    if (!size || !file->seek(0)) return std::nullopt;
+    const std::uint32_t back = toRGB32(backColor);
+    return png ? readPng(*file, *size, back) : readJpeg(*file, *size, back);
+  }
+  QByteArray bytes = file->readAll();
+  if (bytes.size() != file->size()) return std::nullopt;
+  return loadPictureData(std::move(bytes), backColor, canvasSize);
+}
+
+std::optional<TiledImage> loadPictureData(QByteArray bytes, std::int32_t backColor, QSize canvasSize) {
+  if (bytes.size() > kMaxFileBytes) return std::nullopt;
+  QBuffer device(&bytes);
+  device.open(QIODevice::ReadOnly);
+  QImageReader reader(&device);  // the format comes from the content, not the name
+  const std::optional<QSize> size = sizeToOpen(reader, canvasSize);
+  if (!size || cutShort(bytes, *size)) return std::nullopt;
+
+  // PNG and JPEG are decoded by rows straight into the tiles; the others, and
+  // the rare kinds of these two, by Qt.
   const std::uint32_t back = toRGB32(backColor);
-  if (readsAsPng(bytes)) return readPng(bytes, back);
-  if (readsAsJpeg(bytes)) return readJpeg(bytes, back);
+  if (readsAsPng(bytes)) return device.seek(0) ? readPng(device, *size, back) : std::nullopt;
+  if (readsAsJpeg(bytes)) return device.seek(0) ? readJpeg(device, *size, back) : std::nullopt;
 
   // The decoders of Qt 6.4 reuse an image of the right size and format passed to
   // them, and some leave parts of a damaged file unwritten. So they get one
@@ -167,7 +188,7 @@ std::optional<TiledImage> loadPictureData(QByteArray bytes, std::int32_t backCol
   const QImage::Format format = reader.imageFormat();
   QImage target;
   if (format != QImage::Format_Invalid) {
-    target = QImage(size, format);
+    target = QImage(*size, format);
     if (target.isNull()) throw std::bad_alloc();
     target.fill(format == QImage::Format_RGB32 ? back : format == QImage::Format_Indexed8 ? kSpareIndex : 0u);
   }

@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -29,16 +28,10 @@ void writeTo(png_structp png, png_bytep bytes, png_size_t count) {
 }
 void flushNothing(png_structp) {}
 
-struct Input {
-  const QByteArray& bytes;
-  qsizetype at = 0;
-};
-
 void readFrom(png_structp png, png_bytep out, png_size_t count) {
-  auto* in = static_cast<Input*>(png_get_io_ptr(png));
-  if (count > static_cast<png_size_t>(in->bytes.size() - in->at)) png_error(png, "cut short");
-  std::memcpy(out, in->bytes.constData() + in->at, count);
-  in->at += static_cast<qsizetype>(count);
+  auto* device = static_cast<QIODevice*>(png_get_io_ptr(png));
+  if (device->read(reinterpret_cast<char*>(out), static_cast<qint64>(count)) != static_cast<qint64>(count))
+    png_error(png, "cut short");
 }
 
 bool encode(png_structp png, png_infop info, const TiledImage& picture, std::uint32_t back, std::uint32_t* row) {
@@ -68,10 +61,11 @@ struct Decoding {
 // ARGB32 and is drawn over the back colour by QPainter, exactly as a whole
 // picture decoded by Qt's reader is drawn; opaque rows go to the tiles as they
 // are.
-bool decode(png_structp png, png_infop info, std::uint32_t back, Decoding& d) {
+bool decode(png_structp png, png_infop info, QSize size, std::uint32_t back, Decoding& d) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  if (width != static_cast<png_uint_32>(size.width()) || height != static_cast<png_uint_32>(size.height())) return false;
   const bool transparent =
       (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   png_set_expand(png);  // palettes, grey of fewer bits and a transparent colour to 8-bit channels
@@ -125,16 +119,15 @@ bool readsAsPng(const QByteArray& bytes) {
          bytes.mid(12, 4) == "IHDR" && static_cast<uchar>(bytes[24]) <= 8 && bytes[28] == 0;
 }
 
-std::optional<TiledImage> readPng(const QByteArray& bytes, std::uint32_t back) {
+std::optional<TiledImage> readPng(QIODevice& device, QSize size, std::uint32_t back) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, ignore);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  Input in{bytes};
   Decoding decoding;
   bool decoded = false;
   try {
     if (info) {
-      png_set_read_fn(png, &in, readFrom);
-      decoded = decode(png, info, back, decoding);
+      png_set_read_fn(png, &device, readFrom);
+      decoded = decode(png, info, size, back, decoding);
     }
   } catch (const std::bad_alloc&) {
     decoded = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <cstdint>
 #include <optional>
 
@@ -17,6 +18,8 @@ bool writePng(QIODevice& device, const TiledImage& picture, std::uint32_t back);
 // Whether readPng decodes these bytes: a PNG stored row after row in at most 8
 // bits a channel. Interlaced and 16-bit ones are left to Qt's reader.
 bool readsAsPng(const QByteArray& bytes);
-// The picture drawn over the back colour (0xFFRRGGBB), row by row into tiles;
-// nothing when the data is damaged or memory runs out.
-std::optional<TiledImage> readPng(const QByteArray& bytes, std::uint32_t back);
+// The picture, of the size its header was checked to have, drawn over the back
+// colour (0xFFRRGGBB) row by row into tiles as the device is read; nothing when
+// the data is damaged or cut short, its header says otherwise (the file changed
+// since), or memory runs out.
+std::optional<TiledImage> readPng(QIODevice& device, QSize size, std::uint32_t back);

@@ -17,18 +17,24 @@ bool saveFileSafely(const QString& path, const std::function<bool(QIODevice&)>& 
   return write(file) && file.flush() && file.commit();
 }
 
-std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, qint64 most) {
+std::unique_ptr<QFile> openRegularFile(const QString& path, qint64 maxBytes) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+  if (fd < 0) return nullptr;
+  auto file = std::make_unique<QFile>();
+  if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
-    return std::nullopt;
+    return nullptr;
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes) return std::nullopt;
-  const qint64 expected = std::min<qint64>(most, info.st_size);
-  QByteArray bytes = file.read(expected);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes) return nullptr;
+  return file;
+}
+
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, qint64 most) {
+  const std::unique_ptr<QFile> file = openRegularFile(path, maxBytes);
+  if (!file) return std::nullopt;
+  const qint64 expected = std::min(most, file->size());
+  QByteArray bytes = file->read(expected);
   if (bytes.size() != expected) return std::nullopt;
   return bytes;
 }
