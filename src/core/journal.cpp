@@ -14,6 +14,7 @@ constexpr int kLeft = 1;  // the left button, as the window's handlers number it
 }  // namespace
 
 bool JournalSink::writeFrame(const journal::Frame& frame) {
+  if (frame.held.empty()) return write(frame.bytes);
   try {
     return journal::writeOut(frame.bytes, frame.held, [this](std::span<const std::uint8_t> piece) { return write(piece); });
   } catch (const std::bad_alloc&) {

@@ -782,6 +782,10 @@ bool writeOut(std::span<const std::uint8_t> frame, std::span<const HeldPixels> h
 // The pixels are written out once to be counted and checked, and again when a
 // sink writes them: never a copy of them as a whole.
 std::size_t sealFrame(std::span<std::uint8_t> frame, std::span<const HeldPixels> held) {
+  if (held.empty()) {  // a frame of calls alone, as nearly all are
+    sealFrame(frame);
+    return frame.size();
+  }
   std::size_t size = 0;
   std::uint32_t sum = 0;
   writeOut(frame, held, [&](std::span<const std::uint8_t> piece) {
