@@ -3,7 +3,8 @@
 # after kill -9 or SIGTERM following a stroke, the next start asks whether to
 # restore it, and Yes (the default) brings the canvas back pixel for pixel; after a
 # kill in the middle of a held stroke, every pixel of ink that was on screen a
-# second before is back. A clean end leaves nothing to restore.
+# second before is back. A clean end leaves nothing to restore, and a run in which
+# nothing happens writes nothing.
 set -u
 mirvane=$1
 source "$(dirname "$0")/harness.sh"
@@ -53,6 +54,15 @@ hold_stroke() {
   eventually 20 'shot "$wid" "$work/now.png"; [ "$(differing "$work/blank.png" "$work/now.png")" -gt 60 ]' ||
     fail "the pen draws"
 }
+
+# A run in which nothing happens writes no journal, even once its window is up.
+start
+wid=$(window_of "$started")
+steady 10 "$work/idle.png" 'shot "$wid" "$work/idle.png"'
+kill -s KILL "$started"
+wait "$started" 2>/dev/null
+[ "$(journals)" = 0 ] && ok "a run in which nothing happens writes no journal" ||
+  fail "a run in which nothing happens writes no journal: $(journals)"
 
 for signal in KILL TERM; do
   start_and_answer

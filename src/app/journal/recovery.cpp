@@ -37,6 +37,7 @@ std::optional<LeftJournal> newestLeftJournal(const QString& folder) {
 }  // namespace
 
 void recoverAndKeepJournal(frmMAIN& form, FileSink& file, History& history) {
+  bool restored = false;
   if (const auto left = newestLeftJournal(file.folder())) {
     QFile reader;
     reader.open(left->fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
@@ -44,7 +45,8 @@ void recoverAndKeepJournal(frmMAIN& form, FileSink& file, History& history) {
     reader.close();
     const auto replayed = replayJournal({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                          static_cast<std::size_t>(bytes.size())});
-    if (replayed && form.offerRestore(replayed->state)) {
+    restored = replayed && form.offerRestore(replayed->state);
+    if (restored) {
       file.replaces(left->path, left->fd);
     } else {
       ::unlink(QFile::encodeName(left->path).constData());
@@ -52,5 +54,5 @@ void recoverAndKeepJournal(frmMAIN& form, FileSink& file, History& history) {
     }
   }
   history.passOnTo(&file);
-  form.keepJournal(history);
+  form.keepJournal(history, Journal::kRotateBytes, restored ? Journal::Start::now : Journal::Start::atFirstCall);
 }
