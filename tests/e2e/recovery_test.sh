@@ -55,7 +55,10 @@ hold_stroke() {
     fail "the pen draws"
 }
 
-# A run in which nothing happens writes no journal, even once its window is up.
+# A run in which nothing happens writes no journal, even once its window is up;
+# the pointer waits in a corner the window does not reach, since a move over the
+# window is a call like any other.
+xdotool mousemove 1023 767
 start
 wid=$(window_of "$started")
 steady 10 "$work/idle.png" 'shot "$wid" "$work/idle.png"'
